@@ -1,0 +1,33 @@
+// One board link: a plain value. Copies share the handle values and nothing is
+// closed implicitly; only DeviceManager::Disconnect closes a board's handle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pinwright {
+
+using SocketHandle = uint64_t;
+using SerialHandle = intptr_t;
+
+inline constexpr SocketHandle kNoSocket = ~SocketHandle{0};
+inline constexpr SerialHandle kNoSerialHandle = -1;
+
+struct Connection {
+  Connection() = default;
+  explicit Connection(std::string id) : connectionID(std::move(id)) {}
+
+  bool IsSerial() const { return serialHandle != kNoSerialHandle; }
+  bool HasLink() const { return IsSerial() || socket != kNoSocket; }
+
+  std::string connectionID;
+  SocketHandle socket = kNoSocket;
+  SerialHandle serialHandle = kNoSerialHandle;
+};
+
+inline bool operator==(const Connection& a, const Connection& b) {
+  return a.connectionID == b.connectionID;
+}
+inline bool operator!=(const Connection& a, const Connection& b) { return !(a == b); }
+
+}  // namespace pinwright

@@ -1,0 +1,41 @@
+// The operating-system side of a board link. The plug-in uses the platform
+// transport; exchange tests substitute a scripted one.
+#pragma once
+
+#include <cstdint>
+
+#include "board/connection.h"
+
+namespace pinwright {
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+
+  // 0, or -8 when the port cannot be opened. Writes serialHandle either way.
+  virtual int32_t SerialOpen(Connection& connection) = 0;
+  // Takes only bytes already queued, never waits. 0 when this read ended in
+  // CR LF with at least 3 bytes, -8 when it did not, -23 when it failed.
+  // *received is the number of bytes this read put at the buffer's start.
+  virtual int32_t SerialRead(const Connection& connection, uint8_t* buffer, uint32_t max,
+                             uint32_t* received) = 0;
+  // 0, or -9 when the write failed.
+  virtual int32_t SerialWrite(const Connection& connection, const uint8_t* bytes,
+                              uint32_t count) = 0;
+  virtual int32_t SerialClose(const Connection& connection) = 0;
+
+  // 0 when connected; a non-zero code otherwise, with socket left none.
+  virtual int32_t TcpConnect(Connection& connection, int32_t port) = 0;
+  // Zeroes max bytes, waits 100 ms, receives once. 0 (with *received bytes,
+  // 0 after the peer closed or the receive bound passed) or -1 on error.
+  virtual int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
+                             uint32_t* received) = 0;
+  // 0; on failure closes the socket and answers a non-zero code.
+  virtual int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) = 0;
+  virtual int32_t TcpClose(const Connection& connection) = 0;
+};
+
+// The serial ports and sockets of this operating system, waiting on `clock`.
+Transport& PlatformTransport();
+
+}  // namespace pinwright
