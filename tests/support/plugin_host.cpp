@@ -1,0 +1,59 @@
+#include "plugin_host.h"
+
+#include <stdexcept>
+
+#include "fmwrapper_control.h"
+#include "shell/results.h"
+
+extern "C" void FMExternCallProc(HostCallRecord* record);
+
+namespace pinwright::testing {
+
+PluginHost::PluginHost(int16_t sdkVersion, uint64_t sessionId) : sessionId_(sessionId) {
+  fmwrapper::Reset();
+  record_.sdkVersion = sdkVersion;
+  record_.startScript = fmwrapper::StartScriptCallback();
+  Send(kHostMessageInit);
+  initAnswer_ = static_cast<int64_t>(record_.resultSlot);
+}
+
+PluginHost::~PluginHost() { Send(kHostMessageShutdown); }
+
+void PluginHost::Send(uint8_t message, uint8_t parameter) {
+  record_.messageNumber = message;
+  record_.messageParameter = parameter;
+  record_.resultSlot = 0;
+  FMExternCallProc(&record_);
+}
+
+void PluginHost::Idle(uint8_t idleType) { Send(kHostMessageIdle, idleType); }
+
+std::string PluginHost::Call(const std::string& function,
+                             const std::vector<std::string>& parameters) {
+  for (const auto& entry : fmwrapper::Registered()) {
+    if (!entry.isStep && entry.name == function) {
+      const fmwrapper::Env env(sessionId_);
+      const fmwrapper::Params params(parameters);
+      fmwrapper::Result result;
+      entry.handler(entry.id, env.get(), params.get(), result.get());
+      return result.Text();
+    }
+  }
+  throw std::runtime_error("no registered function " + function);
+}
+
+std::string PluginHost::LastError() {
+  const fmwrapper::Env env(sessionId_);
+  fmwrapper::Result result;
+  GetLastErrorCode(env.get(), result.get());
+  return result.Text();
+}
+
+std::string PluginHost::LastErrorMessage() {
+  const fmwrapper::Env env(sessionId_);
+  fmwrapper::Result result;
+  GetLastErrorMessage(env.get(), result.get());
+  return result.Text();
+}
+
+}  // namespace pinwright::testing
