@@ -1,0 +1,163 @@
+// The plug-in against the virtual board over a real pty and real loopback
+// TCP: connect, disconnect and reboot as FileMaker would call them.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "board/device_manager.h"
+#include "plugin_host.h"
+#include "virtual_board_process.h"
+
+namespace pinwright {
+namespace {
+
+using testing::PluginHost;
+using testing::VirtualBoardProcess;
+
+// Real waits, but a tenth as long: enough for the pty and the board's own
+// timing, and the suite stays quick.
+class FastClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
+};
+
+// No waits at all: the exchanges still cross a real pty and real sockets.
+class ZeroClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds) override {}
+};
+
+class TempPortDir {
+ public:
+  TempPortDir() {
+    char pattern[] = "/tmp/pinwright-ports-XXXXXX";
+    path_ = mkdtemp(pattern);
+    setenv("PINWRIGHT_PORT_DIR", path_.c_str(), 1);
+  }
+  ~TempPortDir() {
+    unsetenv("PINWRIGHT_PORT_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+int OpenFileCount() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+class ConnectionE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeviceManager::Instance().UseServices(PlatformTransport(), clock_);
+  }
+  void TearDown() override {
+    auto& manager = DeviceManager::Instance();
+    while (!manager.openConnections.empty()) manager.Disconnect(manager.openConnections.front().connectionID);
+    manager.UseServices(PlatformTransport(), SystemClock());
+  }
+
+  FastClock clock_;
+  TempPortDir ports_;
+  PluginHost host_;
+};
+
+TEST_F(ConnectionE2E, SerialConnectDisconnectAndTheirErrors) {
+  VirtualBoardProcess board({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
+
+  EXPECT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
+  EXPECT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake reached the board";
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "COM3");
+
+  EXPECT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "?");
+  EXPECT_EQ(host_.LastError(), "-21");
+  EXPECT_EQ(host_.LastErrorMessage(), "Device is already connected");
+
+  EXPECT_EQ(host_.Call("Arduino_Connect", {"COM99"}), "?");
+  EXPECT_EQ(host_.LastError(), "-8");
+  EXPECT_EQ(host_.LastErrorMessage(), "Serial port couldn't be opened");
+
+  EXPECT_EQ(host_.Call("Arduino_Connect", {""}), "?");
+  EXPECT_EQ(host_.LastErrorMessage(), "connectionID cannot be empty string");
+
+  EXPECT_EQ(host_.Call("Arduino_Disconnect", {"COM3"}), "0");
+  EXPECT_EQ(host_.Call("Arduino_Disconnect", {"COM3"}), "?");
+  EXPECT_EQ(host_.LastError(), "-20");
+  EXPECT_EQ(host_.Call("Arduino_Reboot", {"COM3"}), "?");
+  EXPECT_EQ(host_.LastError(), "-20");
+}
+
+TEST_F(ConnectionE2E, TcpConnectAndNothingListening) {
+  VirtualBoardProcess board({"--tcp", "127.0.3.1"});
+  EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.3.1"}), "0");
+  EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.3.1"}), "?");
+  EXPECT_EQ(host_.LastError(), "-21");
+
+  EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.3.2"}), "?");
+  EXPECT_NE(host_.LastError(), "0");
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.1");
+  EXPECT_EQ(host_.Call("Arduino_Disconnect", {"127.0.3.1"}), "0");
+}
+
+class RebootE2E : public ConnectionE2E {
+ protected:
+  void SetUp() override {}  // reboots wait for the board for real
+};
+
+TEST_F(RebootE2E, SerialAndTcpBoardsComeBackLastInTheList) {
+  VirtualBoardProcess serialBoard({"--serial", "COM3", "--port-dir", ports_.path()});
+  VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.3"});
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.3.3"}), "0");
+
+  EXPECT_EQ(host_.Call("Arduino_Reboot", {"COM3"}), "0");
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.3\rCOM3");
+  EXPECT_EQ(host_.Call("Arduino_Reboot", {"127.0.3.3"}), "0");
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "COM3\r127.0.3.3");
+  EXPECT_EQ(host_.Call("Arduino_Reboot", {"-1"}), "0") << "reconnects under the board's own id";
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.3\rCOM3");
+}
+
+TEST_F(RebootE2E, ABoardThatStaysAwayIsLeftDisconnected) {
+  VirtualBoardProcess board(
+      {"--serial", "COM4", "--port-dir", ports_.path(), "--stay-away-after-reboot"});
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"COM4"}), "0");
+  EXPECT_EQ(host_.Call("Arduino_Reboot", {"COM4"}), "?");
+  EXPECT_EQ(host_.LastError(), "-8");
+  EXPECT_EQ(host_.LastErrorMessage(), "Serial port couldn't be opened");
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "");
+}
+
+TEST_F(ConnectionE2E, RepeatedConnectsLeaveNoOpenFiles) {
+  VirtualBoardProcess serialBoard({"--serial", "COM5", "--port-dir", ports_.path()});
+  VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.4"});
+  ZeroClock zero;
+  DeviceManager::Instance().UseServices(PlatformTransport(), zero);
+  // One round first, so lazily opened process-wide files are not counted.
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"COM5"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM5"}), "0");
+  const int before = OpenFileCount();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(host_.Call("Arduino_Connect", {"COM5"}), "0") << "cycle " << i;
+    ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.3.4"}), "0") << "cycle " << i;
+    ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM5"}), "0");
+    ASSERT_EQ(host_.Call("Arduino_Disconnect", {"127.0.3.4"}), "0");
+  }
+  EXPECT_EQ(OpenFileCount(), before);
+}
+
+}  // namespace
+}  // namespace pinwright
