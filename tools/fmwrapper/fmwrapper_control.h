@@ -26,7 +26,7 @@ namespace fmwrapper {
 struct RegistryEvent {
   enum Kind { kRegisterFunction, kRegisterStep, kUnregisterFunction, kUnregisterStep };
   Kind kind;
-  std::string pluginId;     // the four characters, "KTLV"
+  std::string pluginId;  // the four characters, "KTLV"
   int16_t id = 0;
   std::string name;         // UTF-8
   std::string prototype;    // functions: the prototype; steps: the definition (UTF-8)
@@ -35,7 +35,7 @@ struct RegistryEvent {
   int16_t maxArgs = 0;
   uint32_t flags = 0;
   HostFunctionHandler handler = nullptr;
-  int32_t answer = 0;       // what the host answered
+  int32_t answer = 0;  // what the host answered
 };
 
 // A function or step that is registered now (registered and not unregistered).
@@ -47,6 +47,9 @@ struct RegisteredEntry {
   int16_t minArgs = 0;
   int16_t maxArgs = 0;
   HostFunctionHandler handler = nullptr;
+  std::string description;  // steps only (UTF-8)
+  uint32_t flags = 0;
+  std::string pluginId;
 };
 
 struct ScriptStart {
@@ -110,13 +113,20 @@ FMW_CONTROL std::vector<RegisteredEntry> Registered();
 FMW_CONTROL void RefuseRegistration(int16_t id, int32_t code = 1);
 
 // The n-th FM_ call from now (1 = the next one) reports `code` (1 or 2) in its
-// error record and does nothing else.
+// error record and does nothing else: it returns 0, false or null. Deletes
+// always work; a failure that falls on one goes to the call after it.
 FMW_CONTROL void FailCall(uint64_t n, int32_t code);
 // FM_ calls made since the last Reset.
 FMW_CONTROL uint64_t CallCount();
-// Objects created by FM_ constructors and not yet deleted (texts, data,
-// four-character ids), also those made by Env, Params and Result.
+// Objects created since the last Reset by FM_ constructors (texts, data,
+// four-character ids) or by Env, Params and Result (one each) and not yet
+// deleted. Objects made before the Reset are not counted, also not when they
+// are deleted later, so a test's own fixture objects need not be counted.
 FMW_CONTROL int64_t LiveObjects();
+// Since the last Reset: the FM_ calls (and script starts) that were passed
+// something that is not a live host object of the right kind, each as
+// "operation: what was wrong". Each is also printed to standard error.
+FMW_CONTROL std::vector<std::string> Misuses();
 
 // What "Get ( FileName)" evaluates to.
 FMW_CONTROL void SetFileName(const std::string& utf8);
