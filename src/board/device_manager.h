@@ -1,6 +1,7 @@
 // The one process-wide owner of the board links.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ namespace pinwright {
 // How EEPROM bytes of a read reply are rendered.
 enum TypeOfData : int32_t { kTypeOfDataText = 1, kTypeOfDataNumber = 2 };
 
+inline constexpr int32_t kBoardTcpPort = 5001;
+
 class DeviceManager {
  public:
   // The plug-in's manager: platform transport, system clock. Built on first use.
@@ -24,15 +27,24 @@ class DeviceManager {
   DeviceManager& operator=(const DeviceManager&) = delete;
 
   // Lets tests run the plug-in's own manager against a scripted board and
-  // virtual time.
+  // virtual time. The transport waits on the same clock.
   void UseServices(Transport& transport, Clock& clock);
 
+  // The open connection named `id`; "-1" names the first open connection.
+  // noConnection when nothing matches. Valid until the next Connect or
+  // Disconnect.
   Connection& FindConnection(const std::string& id);
+  // Opens the board the record names (a dotted IPv4 id over TCP port 5001,
+  // anything else as a serial port, greeted with the handshake) and stores
+  // copies. -21 when the id is open already; the transport's code otherwise.
   int32_t Connect(Connection& connection);
+  // Closes and forgets the open connection named `id`; -20 when none is.
   int32_t Disconnect(std::string id);
+  // The open ids in connect order, one CR between two.
   std::string ConnectedDeviceIds() const;
 
-  // One command/reply exchange; see transact.cpp.
+  // One command/reply exchange (transact.cpp). `command` holds at least two
+  // bytes; `length` of them are sent.
   int32_t Transact(Connection& connection, const uint8_t* command, uint32_t length,
                    std::string& result, int32_t mode);
 
@@ -46,8 +58,22 @@ class DeviceManager {
   Connection noConnection{};  // returned when a lookup fails; never changed
   std::vector<Connection> knownDevices;
   std::vector<Connection> openConnections;
+  // The transport's text of the latest TCP failure that Connect or Transact
+  // answered with; empty after a call that had none.
+  std::string lastTransportFailure;
 
  private:
+  // Index of the open connection `id` names, or openConnections.size().
+  size_t IndexOf(const std::string& id) const;
+  // Serial port or socket, by the record's kind.
+  int32_t CloseLink(const Connection& connection);
+  // Closes the socket the record holds before it opens a new one into it.
+  void Reconnect(Connection& connection);
+  int32_t TransactSerial(Connection& connection, const uint8_t* command, uint32_t length,
+                         std::string& result, int32_t mode);
+  int32_t TransactTcp(Connection& connection, const uint8_t* command, uint32_t length,
+                      std::string& result, int32_t mode);
+
   Transport* transport_;
   Clock* clock_;
 };

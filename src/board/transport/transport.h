@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
+#include "board/clock.h"
 #include "board/connection.h"
 
 namespace pinwright {
@@ -24,18 +27,36 @@ class Transport {
                               uint32_t count) = 0;
   virtual int32_t SerialClose(const Connection& connection) = 0;
 
-  // 0 when connected; a non-zero code otherwise, with socket left none.
+  // 0 when connected; a non-zero code otherwise, with socket left none. Does
+  // not close a socket the record already holds.
   virtual int32_t TcpConnect(Connection& connection, int32_t port) = 0;
   // Zeroes max bytes, waits 100 ms, receives once. 0 (with *received bytes,
   // 0 after the peer closed or the receive bound passed) or -1 on error.
   virtual int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
                              uint32_t* received) = 0;
-  // 0; on failure closes the socket and answers a non-zero code.
+  // 0; on failure closes the socket, sets it none and answers a non-zero code.
   virtual int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) = 0;
+  // A record without a socket closes nothing.
   virtual int32_t TcpClose(const Connection& connection) = 0;
+
+  // The text of the latest failed TcpConnect or TcpSend ("Unable to connect
+  // to server!\n", ...), which the handlers record as the message.
+  const std::string& lastTcpFailure() const { return lastTcpFailure_; }
+
+  // The transport's own waits (the settle time after a serial open, the TCP
+  // receive's sleeps) go through the manager's clock.
+  void UseClock(Clock& clock) { clock_ = &clock; }
+
+ protected:
+  Clock& clock() const { return *clock_; }
+  void SetTcpFailure(std::string text) { lastTcpFailure_ = std::move(text); }
+
+ private:
+  Clock* clock_ = &SystemClock();
+  std::string lastTcpFailure_;
 };
 
-// The serial ports and sockets of this operating system, waiting on `clock`.
+// The serial ports and sockets of this operating system.
 Transport& PlatformTransport();
 
 }  // namespace pinwright

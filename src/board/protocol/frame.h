@@ -1,0 +1,39 @@
+// The command frame every command shares: opcode, sub-code, arguments, CR LF.
+// A reply repeats the command's first two bytes, or starts with 'E'.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pinwright {
+
+class DeviceManager;
+
+enum CommandOpcode : uint8_t {
+  kOpcodeRead = 0x02,
+  kOpcodeWrite = 0x03,
+  kOpcodeQuery = 0x04,
+  kOpcodeSet = 0x05,
+  kOpcodeReboot = 0x06,
+};
+
+inline constexpr uint8_t kErrorReply = 'E';
+// Set lantype: the board restarts its network before it answers.
+inline constexpr uint8_t kSetLanType = 0x03;
+
+inline constexpr uint32_t kReplyBufferSize = 2048;
+using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
+
+// What one exchange received. Fixed positions may be read anywhere in the
+// buffer (what no read delivered is 00 or left from an earlier read), but a
+// run of data (a text, EEPROM bytes) must end within the `received` bytes
+// that the read or receive which ended the wait put at the buffer's start.
+struct Reply {
+  const ReplyBuffer& buffer;
+  uint32_t received;
+};
+
+// Writes 06 0D 0A 00, stores 3 in the manager's lastCommandLength, returns 3.
+int32_t EncodeReboot(DeviceManager& manager, uint8_t* buffer);
+
+}  // namespace pinwright

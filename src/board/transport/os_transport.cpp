@@ -1,0 +1,12 @@
+#include "board/transport/os_transport.h"
+
+namespace pinwright {
+
+OsTransport::OsTransport(OsTransportLimits limits) : limits_(limits) {}
+
+Transport& PlatformTransport() {
+  static OsTransport transport;
+  return transport;
+}
+
+}  // namespace pinwright

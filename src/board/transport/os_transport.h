@@ -1,0 +1,44 @@
+// The serial ports and sockets of the operating system the plug-in runs on.
+// serial_win.cpp / tcp_win.cpp implement it with Win32 and Winsock 2,
+// serial_posix.cpp / tcp_posix.cpp with POSIX.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "board/transport/transport.h"
+
+namespace pinwright {
+
+struct OsTransportLimits {
+  // A board that keeps its socket open and never answers must not hold the
+  // host's thread for ever: a receive gives up after this long.
+  std::chrono::milliseconds receiveBound{5000};
+  // POSIX only: the kernel would try a dead address for about two minutes.
+  // Windows keeps its own connect time-out (about 21 s).
+  std::chrono::milliseconds connectBound{10000};
+};
+
+class OsTransport final : public Transport {
+ public:
+  explicit OsTransport(OsTransportLimits limits = {});
+  OsTransport(const OsTransport&) = delete;
+  OsTransport& operator=(const OsTransport&) = delete;
+
+  int32_t SerialOpen(Connection& connection) override;
+  int32_t SerialRead(const Connection& connection, uint8_t* buffer, uint32_t max,
+                     uint32_t* received) override;
+  int32_t SerialWrite(const Connection& connection, const uint8_t* bytes, uint32_t count) override;
+  int32_t SerialClose(const Connection& connection) override;
+
+  int32_t TcpConnect(Connection& connection, int32_t port) override;
+  int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
+                     uint32_t* received) override;
+  int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) override;
+  int32_t TcpClose(const Connection& connection) override;
+
+ private:
+  const OsTransportLimits limits_;
+};
+
+}  // namespace pinwright

@@ -1,0 +1,150 @@
+// TCP links on POSIX: a client of port 5001 at the board's IPv4 address.
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "board/board_codes.h"
+#include "board/transport/os_transport.h"
+#include "board/transport/tcp_failure_texts.h"
+
+namespace pinwright {
+namespace {
+
+struct AddressListDeleter {
+  void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
+
+int Fd(const Connection& connection) { return static_cast<int>(connection.socket); }
+
+int PollMs(std::chrono::milliseconds bound) {
+  return bound.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bound.count());
+}
+
+void SetNonBlocking(int fd, bool on) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
+}
+
+// Connects within `bound`; the socket is left in blocking mode.
+bool ConnectWithin(int fd, const addrinfo& address, std::chrono::milliseconds bound) {
+  SetNonBlocking(fd, true);
+  int result = ::connect(fd, address.ai_addr, address.ai_addrlen);
+  if (result != 0 && errno == EINPROGRESS) {
+    pollfd waiting{fd, POLLOUT, 0};
+    do {
+      result = ::poll(&waiting, 1, PollMs(bound));
+    } while (result < 0 && errno == EINTR);
+    int error = 0;
+    socklen_t size = sizeof error;
+    result =
+        (result == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+            ? 0
+            : -1;
+  }
+  SetNonBlocking(fd, false);
+  return result == 0;
+}
+
+}  // namespace
+
+int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  const int lookup =
+      ::getaddrinfo(connection.connectionID.c_str(), std::to_string(port).c_str(), &hints, &found);
+  if (lookup != 0) {
+    SetTcpFailure(kLookupFailedPrefix + std::to_string(lookup) + "\n");
+    return kTcpFailure;
+  }
+  const AddressList addresses(found);
+
+  connection.socket = kNoSocket;
+  for (const addrinfo* address = addresses.get(); address != nullptr; address = address->ai_next) {
+    const int fd =
+        ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+    if (fd < 0) {
+      SetTcpFailure(kSocketFailedPrefix + std::to_string(errno) + "\n");
+      return kTcpFailure;
+    }
+    if (ConnectWithin(fd, *address, limits_.connectBound)) {
+      connection.socket = static_cast<SocketHandle>(fd);
+      break;
+    }
+    ::close(fd);
+  }
+  if (connection.socket == kNoSocket) {
+    SetTcpFailure(kUnableToConnect);
+    return kTcpFailure;
+  }
+  return kNoError;
+}
+
+int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
+                                uint32_t* received) {
+  *received = 0;
+  if (max <= 0) return kNoError;
+  std::memset(buffer, 0, static_cast<size_t>(max));
+  clock().Sleep(std::chrono::milliseconds(100));
+  if (connection.socket == kNoSocket) return kTcpReceiveFailed;
+
+  const int fd = Fd(connection);
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, PollMs(limits_.receiveBound));
+    if (ready < 0 && errno == EINTR) {
+      --attempt;
+      continue;
+    }
+    if (ready < 0) return kTcpReceiveFailed;
+    if (ready == 0) return kNoError;  // the bound passed: an empty reply
+
+    const ssize_t got = ::recv(fd, buffer, static_cast<size_t>(max), 0);
+    if (got < 0 && errno == EINTR) {
+      --attempt;
+      continue;
+    }
+    if (got < 0) return kTcpReceiveFailed;
+    if (got > 0) {
+      *received = static_cast<uint32_t>(got);
+      return kNoError;
+    }
+    clock().Sleep(std::chrono::milliseconds(1));  // the peer has closed its side
+  }
+  return kNoError;
+}
+
+int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {
+  ssize_t sent = -1;
+  if (connection.socket != kNoSocket) {
+    // A board that reset the link must not raise SIGPIPE in the host.
+    do {
+      sent = ::send(Fd(connection), bytes, count, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+  }
+  if (sent < 0) {
+    TcpClose(connection);
+    connection.socket = kNoSocket;  // closed: never close that number again
+    SetTcpFailure(kSendFailed);
+    return kTcpFailure;
+  }
+  return kNoError;
+}
+
+int32_t OsTransport::TcpClose(const Connection& connection) {
+  if (connection.socket != kNoSocket) ::close(Fd(connection));
+  return kNoError;
+}
+
+}  // namespace pinwright

@@ -1,0 +1,140 @@
+// TCP links on Windows, through Windows Sockets 2. Winsock is started at
+// every connect and cleaned up at every close, so the system's start-up count
+// follows the open links.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "board/board_codes.h"
+#include "board/transport/os_transport.h"
+#include "board/transport/tcp_failure_texts.h"
+
+namespace pinwright {
+namespace {
+
+struct AddressListDeleter {
+  void operator()(addrinfo* list) const { freeaddrinfo(list); }
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
+
+SOCKET Socket(const Connection& connection) { return static_cast<SOCKET>(connection.socket); }
+
+// Cleans Winsock up unless a connection took over the start-up.
+class WinsockStartup {
+ public:
+  WinsockStartup() {
+    WSADATA data{};
+    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~WinsockStartup() {
+    if (started_) WSACleanup();
+  }
+  WinsockStartup(const WinsockStartup&) = delete;
+  WinsockStartup& operator=(const WinsockStartup&) = delete;
+  bool started() const { return started_; }
+  void KeepForConnection() { started_ = false; }
+
+ private:
+  bool started_ = false;
+};
+
+}  // namespace
+
+int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
+  WinsockStartup winsock;
+  if (!winsock.started()) {
+    SetTcpFailure(kWinsockStartupFailed);
+    return kTcpFailure;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  const int lookup =
+      getaddrinfo(connection.connectionID.c_str(), std::to_string(port).c_str(), &hints, &found);
+  if (lookup != 0) {
+    SetTcpFailure(kLookupFailedPrefix + std::to_string(lookup) + "\n");
+    return kTcpFailure;
+  }
+  const AddressList addresses(found);
+
+  connection.socket = kNoSocket;
+  for (const addrinfo* address = addresses.get(); address != nullptr; address = address->ai_next) {
+    const SOCKET s = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
+    connection.socket = static_cast<SocketHandle>(s);
+    if (s == INVALID_SOCKET) {
+      SetTcpFailure(kSocketFailedPrefix + std::to_string(WSAGetLastError()) + "\n");
+      return kTcpFailure;
+    }
+    if (connect(s, address->ai_addr, static_cast<int>(address->ai_addrlen)) != SOCKET_ERROR) break;
+    closesocket(s);
+    connection.socket = kNoSocket;
+  }
+  if (connection.socket == kNoSocket) {
+    SetTcpFailure(kUnableToConnect);
+    return kTcpFailure;
+  }
+  u_long nonBlocking = 0;
+  ioctlsocket(Socket(connection), FIONBIO, &nonBlocking);
+  winsock.KeepForConnection();
+  return kNoError;
+}
+
+int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
+                                uint32_t* received) {
+  *received = 0;
+  if (max <= 0) return kNoError;
+  std::memset(buffer, 0, static_cast<size_t>(max));
+  clock().Sleep(std::chrono::milliseconds(100));
+  if (connection.socket == kNoSocket) return kTcpReceiveFailed;
+
+  const SOCKET s = Socket(connection);
+  const auto boundMs = limits_.receiveBound.count();
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval bound{static_cast<long>(boundMs / 1000), static_cast<long>((boundMs % 1000) * 1000)};
+    const int ready = select(0, &readable, nullptr, nullptr, &bound);
+    if (ready == SOCKET_ERROR) return kTcpReceiveFailed;
+    if (ready == 0) return kNoError;  // the bound passed: an empty reply
+
+    const int got = recv(s, reinterpret_cast<char*>(buffer), max, 0);
+    if (got == SOCKET_ERROR) return kTcpReceiveFailed;
+    if (got > 0) {
+      *received = static_cast<uint32_t>(got);
+      return kNoError;
+    }
+    clock().Sleep(std::chrono::milliseconds(1));  // the peer has closed its side
+  }
+  return kNoError;
+}
+
+int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {
+  const bool sent = connection.socket != kNoSocket &&
+                    send(Socket(connection), reinterpret_cast<const char*>(bytes),
+                         static_cast<int>(count), 0) != SOCKET_ERROR;
+  if (!sent) {
+    TcpClose(connection);
+    connection.socket = kNoSocket;  // closed: never close that handle again
+    SetTcpFailure(kSendFailed);
+    return kTcpFailure;
+  }
+  return kNoError;
+}
+
+int32_t OsTransport::TcpClose(const Connection& connection) {
+  // Without a socket no start-up is pending for this record: a clean-up here
+  // would take one that belongs to another link or to the host.
+  if (connection.socket == kNoSocket) return kNoError;
+  closesocket(Socket(connection));
+  WSACleanup();
+  return kNoError;
+}
+
+}  // namespace pinwright
