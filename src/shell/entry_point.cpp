@@ -1,5 +1,7 @@
 #include "shell/entry_point.h"
 
+#include <atomic>
+
 #include "board/device_manager.h"
 #include "shell/call_record.h"
 #include "shell/host_strings.h"
@@ -13,7 +15,11 @@ constexpr uint8_t kIdleUser = 0;
 constexpr uint8_t kIdleUserNot = 1;
 constexpr uint8_t kIdleShuttingDown = 4;
 
-void OnUserIdle() { DeviceManager::Instance().PollScriptEvents(); }
+void PollScriptEvents() { DeviceManager::Instance().PollScriptEvents(); }
+
+std::atomic<IdlePoll> idlePoll{PollScriptEvents};
+
+void OnUserIdle() { idlePoll.load()(); }
 
 void OnOtherIdle(uint8_t idleType) {
   if (idleType == kIdleUserNot) OnUserIdle();
@@ -69,6 +75,10 @@ void GetString(const HostCallRecord& record) {
 }
 
 }  // namespace
+
+IdlePoll ReplaceIdlePoll(IdlePoll poll) {
+  return idlePoll.exchange(poll != nullptr ? poll : PollScriptEvents);
+}
 
 void Dispatch(HostCallRecord& record) {
   SetCurrentCallRecord(&record);

@@ -22,6 +22,12 @@ inline constexpr int64_t kInitAccepted = 57;
 inline constexpr int16_t kLowestSdkVersion = 50;
 inline constexpr int16_t kHighestSdkVersion = 255;
 
+// What Idle messages of types 0 and 1 run: one script-event poll of the
+// DeviceManager. Answers the poll it replaces, so a test can count polls and
+// put the real one back.
+using IdlePoll = void (*)();
+IdlePoll ReplaceIdlePoll(IdlePoll poll);
+
 // Stores the record as the current one and handles its message; may raise.
 void Dispatch(HostCallRecord& record);
 

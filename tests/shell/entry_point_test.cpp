@@ -1,0 +1,69 @@
+// The entry point's messages: Init's version window and answers, which idle
+// types poll for script events, and the messages it leaves alone.
+#include <gtest/gtest.h>
+
+#include "shell_test_host.h"
+
+namespace pinwright::testing {
+namespace {
+
+class EntryPoint : public ShellTest {};
+
+TEST_F(EntryPoint, InitAcceptsHostVersionsFrom50To255) {
+  const struct {
+    int16_t sdkVersion;
+    int64_t answer;
+  } cases[] = {{49, -1}, {50, 57}, {57, 57}, {255, 57}, {256, -1}, {-1, -1}, {-32768, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sdkVersion);
+    fmwrapper::Reset();
+    EXPECT_EQ(Init(c.sdkVersion), c.answer);
+    // A rejected version registers nothing at all.
+    if (c.answer == -1) {
+      EXPECT_TRUE(fmwrapper::RegistryEvents().empty());
+    } else {
+      EXPECT_FALSE(fmwrapper::Registered().empty());
+    }
+    Shutdown();
+  }
+}
+
+TEST_F(EntryPoint, IdlePollsOnlyForTypes0And1AfterASuccessfulInit) {
+  const auto idleAll = [] {
+    for (uint8_t type = 0; type <= 5; ++type) Send(kHostMessageIdle, type);
+  };
+  EXPECT_EQ(CountPolls(idleAll), 0) << "before Init";
+  EXPECT_EQ(Init(49), -1);
+  EXPECT_EQ(CountPolls(idleAll), 0) << "after a rejected Init";
+  ASSERT_EQ(Init(57), 57);
+  EXPECT_EQ(CountPolls([] { Send(kHostMessageIdle, 0); }), 1);
+  EXPECT_EQ(CountPolls([] { Send(kHostMessageIdle, 1); }), 1);
+  EXPECT_EQ(CountPolls([] {
+              for (uint8_t type : {2, 3, 4, 5, 255}) Send(kHostMessageIdle, type);
+            }),
+            0);
+  Shutdown();
+  EXPECT_EQ(CountPolls(idleAll), 0) << "after Shutdown";
+}
+
+TEST_F(EntryPoint, TheRealIdlePollAnswersWithoutEvents) {
+  ASSERT_EQ(Init(57), 57);
+  Send(kHostMessageIdle, 0);
+  Send(kHostMessageIdle, 1);
+}
+
+TEST_F(EntryPoint, OtherMessagesLeaveResultSlotAndRegistrationsAlone) {
+  ASSERT_EQ(Init(57), 57);
+  const size_t events = fmwrapper::RegistryEvents().size();
+  for (uint8_t message : {2, 3, 5, 6, 8, 200}) {
+    TestRecord().resultSlot = 0x1234;
+    Send(message, 128);
+    EXPECT_EQ(TestRecord().resultSlot, 0x1234u) << int{message};
+  }
+  EXPECT_EQ(fmwrapper::RegistryEvents().size(), events);
+}
+
+TEST_F(EntryPoint, ANullRecordIsIgnored) { FMExternCallProc(nullptr); }
+
+}  // namespace
+}  // namespace pinwright::testing

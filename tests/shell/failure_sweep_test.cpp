@@ -1,0 +1,152 @@
+// The host fails each of its calls in turn, with each of its two failures:
+// nothing may reach the host, no host object may be left behind, and what
+// the plug-in reports must still be one of its sound answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/last_errors.h"
+#include "shell_test_host.h"
+
+namespace pinwright::testing {
+namespace {
+
+constexpr int32_t kHostErrors[] = {kHostErrorNoMemory, kHostErrorGeneral};
+constexpr size_t kFunctionsAndSteps = 15;
+
+class FailureSweep : public ShellTest {};
+
+TEST_F(FailureSweep, InitEitherRegistersEverythingOrNothing) {
+  ASSERT_EQ(Init(57), 57);
+  const uint64_t calls = fmwrapper::CallCount();
+  Shutdown();
+  int refused = 0;
+  for (uint64_t n = 1; n <= calls; ++n) {
+    for (const int32_t code : kHostErrors) {
+      SCOPED_TRACE("call " + std::to_string(n) + ", host error " + std::to_string(code));
+      fmwrapper::Reset();
+      fmwrapper::FailCall(n, code);
+      const int64_t answer = Init(57);
+      if (answer == -2) {
+        ++refused;
+        EXPECT_TRUE(fmwrapper::Registered().empty());
+      } else {
+        EXPECT_EQ(answer, 57);
+        EXPECT_EQ(fmwrapper::Registered().size(), kFunctionsAndSteps);
+      }
+      Shutdown();
+      EXPECT_EQ(fmwrapper::LiveObjects(), 0);
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(FailureSweep, InitOnAHostThatFailsEveryCall) {
+  for (uint64_t n = 1; n <= 1000; ++n) fmwrapper::FailCall(n, kHostErrorGeneral);
+  EXPECT_EQ(Init(57), -2);
+  EXPECT_TRUE(fmwrapper::Registered().empty());
+  EXPECT_EQ(fmwrapper::LiveObjects(), 0);
+  fmwrapper::Reset();
+}
+
+TEST_F(FailureSweep, ShutdownTakesBackAllButTheFailedUnregistration) {
+  ASSERT_EQ(Init(57), 57);
+  const uint64_t before = fmwrapper::CallCount();
+  Shutdown();
+  const uint64_t calls = fmwrapper::CallCount() - before;
+  for (uint64_t n = 1; n <= calls; ++n) {
+    for (const int32_t code : kHostErrors) {
+      SCOPED_TRACE("call " + std::to_string(n) + ", host error " + std::to_string(code));
+      fmwrapper::Reset();
+      ASSERT_EQ(Init(57), 57);
+      fmwrapper::FailCall(n, code);
+      Shutdown();
+      EXPECT_LE(fmwrapper::Registered().size(), 1u);
+      EXPECT_EQ(fmwrapper::LiveObjects(), 0);
+    }
+  }
+}
+
+TEST_F(FailureSweep, GetStringNeedsNoHostCall) {
+  TestRecord().sdkVersion = 57;
+  const std::u16string name = GetString(128, 16);
+  const std::u16string description = GetString(129, 1024);
+  const std::u16string options = GetString(131, 12);
+  fmwrapper::Reset();
+  fmwrapper::FailCall(1, kHostErrorGeneral);
+  EXPECT_EQ(GetString(128, 16), name);
+  EXPECT_EQ(GetString(129, 1024), description);
+  EXPECT_EQ(GetString(131, 12), options);
+  EXPECT_EQ(fmwrapper::CallCount(), 0u);
+  fmwrapper::Reset();
+}
+
+struct HandlerCase {
+  const char* name;
+  const char* function;
+  std::vector<std::string> parameters;
+  std::string answer;  // the result when nothing fails
+  int32_t code;        // the last error when nothing fails
+};
+
+class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterface<HandlerCase> {};
+
+// A failing call either still gives the sound answer or "?" with -50 "Wrong
+// Parameter"; the host's own objects are the only ones left.
+TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
+  const HandlerCase& c = GetParam();
+  ASSERT_EQ(Init(57), 57);
+  const HostFunctionHandler handler = HandlerOf(c.function);
+  ASSERT_NE(handler, nullptr);
+  const uint64_t session = 0xFA11ED00;
+
+  const auto run = [&](const std::vector<std::pair<uint64_t, int32_t>>& failures) {
+    fmwrapper::Reset();
+    const fmwrapper::Env env(session);
+    const fmwrapper::Params params(c.parameters);
+    fmwrapper::Result result;
+    for (const auto& [n, code] : failures) fmwrapper::FailCall(n, code);
+    EXPECT_EQ(handler(1, env.get(), params.get(), result.get()), 0);
+    EXPECT_EQ(fmwrapper::LiveObjects(), 3) << "the handler left host objects behind";
+    const uint64_t calls = fmwrapper::CallCount();
+    const std::string answer = result.Text();
+    fmwrapper::Reset();  // drops a failure that fell on the handler's last delete
+    return std::make_pair(calls, answer);
+  };
+
+  const uint64_t calls = run({}).first;
+  ASSERT_GT(calls, 0u);
+  for (uint64_t n = 1; n <= calls; ++n) {
+    for (const int32_t code : kHostErrors) {
+      SCOPED_TRACE("call " + std::to_string(n) + ", host error " + std::to_string(code));
+      RecordLastError(session, {1, "before"});
+      const std::string answer = run({{n, code}}).second;
+      const std::optional<LastErrorEntry> last = FindLastError(session);
+      ASSERT_TRUE(last.has_value());
+      if (answer == c.answer && last->code != -50) {
+        EXPECT_TRUE(last->code == c.code || last->code == 1) << last->code;
+      } else {
+        EXPECT_EQ(answer, "?");
+        EXPECT_EQ(last->code, -50);
+        EXPECT_EQ(last->message, "Wrong Parameter");
+      }
+    }
+  }
+
+  // A host that fails every call: the failure report fails too and is dropped.
+  std::vector<std::pair<uint64_t, int32_t>> every;
+  for (uint64_t n = 1; n <= 200; ++n) every.emplace_back(n, kHostErrorGeneral);
+  run(every);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, HandlerFailureSweep,
+    ::testing::Values(
+        HandlerCase{"VersionLong", "Arduino_Version", {"long"}, "Pinwright 1.0", 1},
+        HandlerCase{"VersionAutoUpdate", "Arduino_Version", {"AutoUpdate"}, "01000016", 1},
+        HandlerCase{"NotImplemented", "Arduino_Read", {"COM3", "temperature", "A0"}, "?", -4}),
+    CaseName());
+
+}  // namespace
+}  // namespace pinwright::testing

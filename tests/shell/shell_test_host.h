@@ -1,0 +1,99 @@
+// Plays the host for the shell's tests: one call record for the whole test
+// program (the plug-in keeps a pointer to the latest one between calls), the
+// stand-in host's counters reset for each test, and a check that the test
+// left no host object behind and misused none.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fmwrapper_control.h"
+#include "shell/entry_point.h"
+#include "shell/host_api.h"
+
+namespace pinwright::testing {
+
+inline HostCallRecord& TestRecord() {
+  static HostCallRecord record{};
+  return record;
+}
+
+inline void Send(uint8_t message, uint8_t parameter = 0) {
+  HostCallRecord& record = TestRecord();
+  record.messageNumber = message;
+  record.messageParameter = parameter;
+  FMExternCallProc(&record);
+}
+
+// The Init answer.
+inline int64_t Init(int16_t sdkVersion) {
+  HostCallRecord& record = TestRecord();
+  record.sdkVersion = sdkVersion;
+  record.resultSlot = 0;
+  Send(kHostMessageInit);
+  return static_cast<int64_t>(record.resultSlot);
+}
+
+inline void Shutdown() { Send(kHostMessageShutdown); }
+
+// GetString into a buffer of `size` units followed by guard units; answers
+// the whole buffer, guards included, so a test sees every unit written.
+inline std::u16string GetString(uint8_t stringId, uint32_t size, uint32_t guard = 4) {
+  std::u16string buffer(size + guard, u'#');
+  HostCallRecord& record = TestRecord();
+  record.resultSlot = reinterpret_cast<uintptr_t>(buffer.data());
+  record.outputSize = (uint64_t{0xABCD} << 32) | size;  // only the low 32 bits count
+  Send(kHostMessageGetString, stringId);
+  record.resultSlot = 0;
+  return buffer;
+}
+
+inline HostFunctionHandler HandlerOf(const std::string& name) {
+  for (const auto& entry : fmwrapper::Registered()) {
+    if (!entry.isStep && entry.name == name) return entry.handler;
+  }
+  return nullptr;
+}
+
+inline int& PollCounter() {
+  static int count = 0;
+  return count;
+}
+
+// The script-event polls that `action` makes the plug-in run.
+template <typename Action>
+int CountPolls(Action action) {
+  PollCounter() = 0;
+  const IdlePoll real = ReplaceIdlePoll([] { ++PollCounter(); });
+  action();
+  ReplaceIdlePoll(real);
+  return PollCounter();
+}
+
+// Names parameterised cases by their `name` field.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
+    return param.param.name;
+  }
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fmwrapper::Reset();
+    TestRecord() = HostCallRecord{};
+    TestRecord().startScript = fmwrapper::StartScriptCallback();
+  }
+
+  void TearDown() override {
+    Shutdown();
+    EXPECT_EQ(fmwrapper::LiveObjects(), 0);
+    EXPECT_EQ(fmwrapper::Misuses(), std::vector<std::string>{});
+  }
+};
+
+}  // namespace pinwright::testing
