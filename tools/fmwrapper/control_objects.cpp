@@ -49,7 +49,7 @@ Params::Params(const std::vector<std::string>& utf8Values) {
   auto vect = std::make_unique<DataVect>();
   vect->items.resize(utf8Values.size());
   for (size_t i = 0; i < utf8Values.size(); ++i) {
-    vect->items[i].units = detail::Utf8ToUtf16(utf8Values[i]);
+    vect->items[i].units = unicode::Utf8ToUtf16(utf8Values[i]);
   }
   HostState& state = State();
   const std::lock_guard<std::mutex> lock(state.mutex);
@@ -81,7 +81,7 @@ void* Result::get() { return data_; }
 
 std::string Result::Text() const {
   const std::lock_guard<std::mutex> lock(State().mutex);
-  return detail::Utf16ToUtf8(ResultData(data_).text.units);
+  return unicode::Utf16ToUtf8(ResultData(data_).text.units);
 }
 
 std::u16string Result::Unicode() const {

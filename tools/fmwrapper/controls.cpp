@@ -28,11 +28,11 @@ int32_t StartScript(const void* fileName, const void* scriptName, uint8_t contro
   return Locked([&](HostState& state) -> int32_t {
     try {
       ScriptStart start;
-      start.fileName = detail::Utf16ToUtf8(state.objects.Find<detail::Text>(fileName)->units);
-      start.scriptName = detail::Utf16ToUtf8(state.objects.Find<detail::Text>(scriptName)->units);
+      start.fileName = unicode::Utf16ToUtf8(state.objects.Find<detail::Text>(fileName)->units);
+      start.scriptName = unicode::Utf16ToUtf8(state.objects.Find<detail::Text>(scriptName)->units);
       if (parameterData != nullptr) {
         start.parameter =
-            detail::Utf16ToUtf8(state.objects.Find<detail::Data>(parameterData)->text.units);
+            unicode::Utf16ToUtf8(state.objects.Find<detail::Data>(parameterData)->text.units);
       }
       start.control = control;
       state.scriptStarts.push_back(std::move(start));
@@ -103,7 +103,7 @@ HostStartScriptProc StartScriptCallback() { return &StartScript; }
 std::string TextToUtf8(const void* text) {
   return Locked([&](HostState& state) -> std::string {
     try {
-      return detail::Utf16ToUtf8(state.objects.Find<detail::Text>(text)->units);
+      return unicode::Utf16ToUtf8(state.objects.Find<detail::Text>(text)->units);
     } catch (const detail::HostFailure&) {
       return {};
     }

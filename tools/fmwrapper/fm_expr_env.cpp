@@ -34,7 +34,7 @@ int32_t FM_ExprEnv_Evaluate(const void* env, const void* expression, void* resul
                              const Text* const source = state.objects.Find<Text>(expression);
                              Data* const target = state.objects.Find<Data>(result);
                              if (source->units != u"Get ( FileName)") return kExpressionError;
-                             target->text.units = fmwrapper::detail::Utf8ToUtf16(state.fileName);
+                             target->text.units = fmwrapper::unicode::Utf8ToUtf16(state.fileName);
                              target->dataType = kHostDataText;
                              target->isSet = true;
                              return 0;

@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t kNotRegistered = 1;
 
 std::string TextOf(const HostState& state, const void* text) {
-  return fmwrapper::detail::Utf16ToUtf8(state.objects.Find<Text>(text)->units);
+  return fmwrapper::unicode::Utf16ToUtf8(state.objects.Find<Text>(text)->units);
 }
 
 auto FindRegistered(HostState& state, const std::string& pluginId, bool isStep, int16_t id) {

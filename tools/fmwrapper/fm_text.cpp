@@ -57,10 +57,10 @@ void FM_Text_Assign(void* text, const char* nulEnded, int32_t encoding, HostErro
     if (nulEnded == nullptr) throw Misuse("no characters to assign");
     switch (encoding) {
       case kHostEncodingNative:
-        target->units = fmwrapper::detail::NativeToUtf16(nulEnded);
+        target->units = fmwrapper::unicode::NativeToUtf16(nulEnded);
         break;
       case kHostEncodingUtf8:
-        target->units = fmwrapper::detail::Utf8ToUtf16(nulEnded);
+        target->units = fmwrapper::unicode::Utf8ToUtf16(nulEnded);
         break;
       default:
         throw GeneralFailure("unknown text encoding");
@@ -128,7 +128,7 @@ void FM_Text_DeleteText(void* text, uint32_t position, uint32_t size, HostErrorR
 void FM_Text_Lowercase(void* text, HostErrorRecord* err) {
   HostCall<void>("FM_Text_Lowercase", err, CallKind::kCanFail, [&](HostState& state) {
     std::u16string& units = state.objects.Find<Text>(text)->units;
-    std::transform(units.begin(), units.end(), units.begin(), fmwrapper::detail::ToLowerUnit);
+    std::transform(units.begin(), units.end(), units.begin(), fmwrapper::unicode::ToLowerUnit);
   });
 }
 

@@ -9,7 +9,7 @@
 
 #include "host_failure.h"
 
-namespace fmwrapper::detail {
+namespace fmwrapper::unicode {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -106,7 +106,7 @@ std::u16string NativeToUtf16(const char* nulEnded) {
   const int length = static_cast<int>(std::strlen(nulEnded));
   if (length == 0) return {};
   const int units = MultiByteToWideChar(CP_ACP, 0, nulEnded, length, nullptr, 0);
-  if (units <= 0) throw GeneralFailure("text is not in the native code page");
+  if (units <= 0) throw detail::GeneralFailure("text is not in the native code page");
   std::wstring wide(static_cast<size_t>(units), L'\0');
   MultiByteToWideChar(CP_ACP, 0, nulEnded, length, wide.data(), units);
   return std::u16string(wide.begin(), wide.end());
@@ -148,4 +148,4 @@ char16_t ToLowerUnit(char16_t unit) {
   return unit;
 }
 
-}  // namespace fmwrapper::detail
+}  // namespace fmwrapper::unicode

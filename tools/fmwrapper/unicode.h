@@ -1,10 +1,11 @@
-// Conversions between the host's UTF-16 texts and byte strings.
+// Conversions between the host's UTF-16 texts and byte strings; shared by the
+// library and fmhost.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace fmwrapper::detail {
+namespace fmwrapper::unicode {
 
 // Malformed input becomes U+FFFD, one per bad byte or lone surrogate, so a
 // conversion never fails.
@@ -19,4 +20,4 @@ std::u16string NativeToUtf16(const char* nulEnded);
 // locale.
 char16_t ToLowerUnit(char16_t unit);
 
-}  // namespace fmwrapper::detail
+}  // namespace fmwrapper::unicode

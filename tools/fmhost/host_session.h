@@ -1,0 +1,46 @@
+// One run of the stand-in host: the call record it keeps for the plug-in,
+// the session its calculations run in, and the commands that drive both.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fmwrapper_control.h"
+#include "plugin_module.h"
+#include "shell/host_api.h"
+
+namespace fmhost {
+
+class HostSession {
+ public:
+  HostSession(EntryPoint entryPoint, void* moduleInstance, std::ostream& out);
+
+  // Runs one command line. Throws SyntaxError for a line it cannot read;
+  // answers false once the line asked to quit.
+  bool Execute(std::string_view line);
+
+ private:
+  void Init(std::string_view arguments);
+  void GetString(std::string_view command, uint8_t stringId, std::string_view arguments);
+  void ListFunctions();
+  void CallFunction(std::string_view expression);
+  void RunStep(std::string_view arguments);
+  void CallHandler(const fmwrapper::RegisteredEntry& entry,
+                   const std::vector<std::u16string>& parameters);
+  void Idle(std::string_view arguments);
+  void Send(uint8_t message, uint8_t parameter);
+  void ReportScriptStarts();
+
+  EntryPoint entryPoint_;
+  // The plug-in keeps a pointer to the record of the latest message and reads
+  // it between messages, so there is one record for the whole run.
+  HostCallRecord record_{};
+  std::ostream& out_;
+  uint64_t sessionId_ = 1;
+  size_t scriptStartsShown_ = 0;
+};
+
+}  // namespace fmhost
