@@ -1,0 +1,81 @@
+// Test stand-ins for the board link's services: a clock that only counts
+// and a transport that plays a scripted board in memory.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/board_codes.h"
+#include "board/clock.h"
+#include "board/transport/transport.h"
+
+namespace pinwright::test {
+
+using Bytes = std::vector<uint8_t>;
+
+class VirtualClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override {
+    sleeps.push_back(duration);
+    now += duration;
+  }
+  std::chrono::milliseconds now{0};
+  std::vector<std::chrono::milliseconds> sleeps;
+};
+
+// Serial: bytes reach the input queue just before a chosen read (read 0 is
+// the first read of the port), and `onWrite` may answer what was written.
+// TCP: each receive takes the next scripted outcome; none left means the
+// peer has gone quiet (0, nothing received). Every call is logged.
+class ScriptedTransport final : public Transport {
+ public:
+  struct Receive {
+    int32_t code = 0;
+    Bytes bytes;
+  };
+
+  int32_t SerialOpen(Connection& connection) override;
+  int32_t SerialRead(const Connection& connection, uint8_t* buffer, uint32_t max,
+                     uint32_t* received) override;
+  int32_t SerialWrite(const Connection& connection, const uint8_t* bytes, uint32_t count) override;
+  int32_t SerialClose(const Connection& connection) override;
+  int32_t TcpConnect(Connection& connection, int32_t port) override;
+  int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
+                     uint32_t* received) override;
+  int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) override;
+  int32_t TcpClose(const Connection& connection) override;
+
+  // Bytes the board sends now.
+  void Arrive(const Bytes& bytes) { queued.insert(queued.end(), bytes.begin(), bytes.end()); }
+  // Log entries that start with `prefix`.
+  int Count(const std::string& prefix) const;
+
+  // Serial script.
+  std::map<std::string, int32_t> openFailures;  // by connectionID
+  std::map<int, Bytes> arrivals;                // read number -> bytes arriving before it
+  std::map<int, int32_t> readFailures;          // read number -> -23
+  std::deque<int32_t> writeResults;             // next write results; 0 when empty
+  std::function<void(const Bytes&)> onWrite;
+  // TCP script.
+  std::deque<int32_t> connectResults;  // next connect results; 0 when empty
+  std::deque<int32_t> sendResults;     // next send results; 0 when empty
+  std::deque<Receive> receives;
+
+  // What happened.
+  std::deque<uint8_t> queued;
+  int reads = 0;
+  std::vector<uint32_t> readMaxes;
+  std::vector<Bytes> writes;
+  std::vector<int> writeBeforeRead;  // the read number that followed each write
+  std::vector<Bytes> sent;
+  std::vector<std::string> log;
+  SerialHandle nextHandle = 10;
+  SocketHandle nextSocket = 100;
+};
+
+}  // namespace pinwright::test

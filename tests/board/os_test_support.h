@@ -1,0 +1,71 @@
+// Real operating-system endpoints for the transport tests: a pty behind a
+// name in a temporary port directory, and a loopback listener on port 5001.
+#pragma once
+
+#include <string>
+
+#include "fakes.h"
+
+namespace pinwright::test {
+
+// A temporary directory that $PINWRIGHT_PORT_DIR names while it lives.
+class PortDirectory {
+ public:
+  PortDirectory();
+  ~PortDirectory();
+  PortDirectory(const PortDirectory&) = delete;
+  PortDirectory& operator=(const PortDirectory&) = delete;
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The board's end of a pty; the plug-in reaches the other end through `link`.
+class Pty {
+ public:
+  explicit Pty(const std::string& link);
+  ~Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  void Send(const Bytes& bytes);
+  // What has arrived from the plug-in so far.
+  Bytes Received();
+
+ private:
+  int board_ = -1;
+};
+
+// A board's listening socket on port 5001 of a loopback address.
+class Listener {
+ public:
+  explicit Listener(const std::string& address);
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  // The next connection made to it (already made: the kernel completes it).
+  int Accept();
+
+ private:
+  int fd_ = -1;
+};
+
+// A connected socket of the board's side, closed when it goes.
+class Peer {
+ public:
+  explicit Peer(int fd) : fd_(fd) {}
+  ~Peer() { Close(); }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  void Send(const Bytes& bytes);
+  Bytes Receive();
+  void Close();
+
+ private:
+  int fd_;
+};
+
+int OpenFileCount();
+
+}  // namespace pinwright::test

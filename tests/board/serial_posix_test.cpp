@@ -1,0 +1,139 @@
+// The POSIX serial transport on a real pty, reached through a symlink in a
+// temporary port directory as a board on COM3 would be.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/transport/os_transport.h"
+#include "os_test_support.h"
+
+namespace pinwright {
+namespace {
+
+using test::Bytes;
+using test::PortDirectory;
+using test::Pty;
+using test::VirtualClock;
+
+class PosixSerial : public ::testing::Test {
+ protected:
+  PosixSerial() { transport_.UseClock(clock_); }
+  ~PosixSerial() override {
+    for (const Connection& open : opened_) transport_.SerialClose(open);
+  }
+  // Opens `id`; answers the code and what was printed.
+  std::pair<int32_t, std::string> Open(Connection& connection) {
+    ::testing::internal::CaptureStdout();
+    const int32_t code = transport_.SerialOpen(connection);
+    if (code == 0) opened_.push_back(connection);
+    return {code, ::testing::internal::GetCapturedStdout()};
+  }
+
+  VirtualClock clock_;
+  OsTransport transport_;
+  PortDirectory ports_;
+  std::vector<Connection> opened_;
+};
+
+TEST_F(PosixSerial, OpensConfiguresAndWaitsTwoSeconds) {
+  Pty board(ports_ / "COM3");
+  Connection connection("COM3");
+  EXPECT_EQ(Open(connection), std::make_pair(0, std::string()));
+  ASSERT_NE(connection.serialHandle, kNoSerialHandle);
+  EXPECT_EQ(clock_.now, std::chrono::milliseconds(2000));
+
+  termios settings{};
+  ASSERT_EQ(::tcgetattr(static_cast<int>(connection.serialHandle), &settings), 0);
+  EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B115200));
+  EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB), 0u);
+  EXPECT_EQ(settings.c_lflag & ICANON, 0u) << "raw";
+
+  const Bytes handshake = {0x04, 0x01, 0x0D, 0x0A};
+  EXPECT_EQ(transport_.SerialWrite(connection, handshake.data(), 4), 0);
+  EXPECT_EQ(board.Received(), handshake) << "no CR LF translation on the way out";
+}
+
+TEST_F(PosixSerial, ReadsTakeOnlyWhatIsQueuedAndJudgeTheirOwnBytes) {
+  Pty board(ports_ / "COM3");
+  Connection connection("COM3");
+  ASSERT_EQ(Open(connection).first, 0);
+  std::array<uint8_t, 16> buffer{};
+  buffer.fill(0xEE);
+  uint32_t received = 99;
+
+  EXPECT_EQ(transport_.SerialRead(connection, buffer.data(), 16, &received), kSerialOpenFailed);
+  EXPECT_EQ(received, 0u);
+  EXPECT_EQ(buffer[0], 0xEE) << "nothing queued leaves the buffer as it was";
+
+  const struct {
+    Bytes sent;
+    uint32_t max;
+    int32_t code;
+    uint32_t received;
+  } reads[] = {
+      {{0x04, 0x01, 0x05, 0x0D, 0x0A}, 16, 0, 5},
+      {{0x0D, 0x0A}, 16, kSerialOpenFailed, 2},
+      {{0x02, 0x01, 0x05}, 16, kSerialOpenFailed, 3},
+      {{0x0D, 0x0A}, 16, kSerialOpenFailed, 2},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 6, kSerialOpenFailed, 6},
+      {{}, 16, kSerialOpenFailed, 4},  // the 4 left from the last one
+  };
+  for (const auto& r : reads) {
+    if (!r.sent.empty()) board.Send(r.sent);
+    EXPECT_EQ(transport_.SerialRead(connection, buffer.data(), r.max, &received), r.code);
+    EXPECT_EQ(received, r.received);
+  }
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{6, 7, 8, 9}));
+}
+
+TEST_F(PosixSerial, ASecondOpenOfTheSamePortFailsLoudly) {
+  Pty board(ports_ / "COM3");
+  std::filesystem::create_symlink(ports_ / "COM3", ports_ / "com3");
+  Connection first("COM3");
+  ASSERT_EQ(Open(first).first, 0);
+  Connection second("com3");
+  EXPECT_EQ(Open(second), std::make_pair(int32_t{kSerialOpenFailed}, std::string("ERROR!!!")));
+  EXPECT_EQ(second.serialHandle, kNoSerialHandle);
+}
+
+TEST_F(PosixSerial, NamesThatAreNoPortAreRefusedAndLeftAlone) {
+  {
+    std::ofstream file(ports_ / "COM4");
+    file << "precious";
+  }
+  ASSERT_EQ(::mkfifo((ports_ / "COM5").c_str(), 0600), 0);
+  std::filesystem::create_directory(ports_ / "COM6");
+  for (const std::string& id :
+       std::vector<std::string>{"COM4", "COM5", "COM6", ports_ / "COM4", "COM99"}) {
+    SCOPED_TRACE(id);
+    Connection connection(id);
+    EXPECT_EQ(Open(connection), std::make_pair(int32_t{kSerialOpenFailed}, std::string()));
+    EXPECT_EQ(connection.serialHandle, kNoSerialHandle);
+  }
+  std::ifstream file(ports_ / "COM4");
+  std::string content;
+  std::getline(file, content);
+  EXPECT_EQ(content, "precious");
+  struct stat info {};
+  ASSERT_EQ(::stat((ports_ / "COM5").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(PosixSerial, AnIdWithASlashIsAPath) {
+  Pty board(ports_ / "ttyBoard");
+  Connection connection(ports_ / "ttyBoard");
+  EXPECT_EQ(Open(connection).first, 0);
+}
+
+}  // namespace
+}  // namespace pinwright

@@ -1,0 +1,135 @@
+// The POSIX TCP transport against real loopback sockets. Each test has its
+// own address, 127.0.1.n, so tests never meet on port 5001.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "board/device_manager.h"
+#include "board/transport/os_transport.h"
+#include "os_test_support.h"
+
+namespace pinwright {
+namespace {
+
+using std::chrono::milliseconds;
+using test::Bytes;
+using test::Listener;
+using test::Peer;
+using test::VirtualClock;
+
+class PosixTcp : public ::testing::Test {
+ protected:
+  PosixTcp() { transport_.UseClock(clock_); }
+
+  VirtualClock clock_;
+  OsTransport transport_{OsTransportLimits{milliseconds(200), milliseconds(2000)}};
+  std::array<uint8_t, 300> buffer_{};
+  uint32_t received_ = 0;
+};
+
+TEST_F(PosixTcp, ConnectSendAndReceive) {
+  Listener board("127.0.1.1");
+  Connection connection("127.0.1.1");
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  ASSERT_NE(connection.socket, kNoSocket);
+  Peer peer(board.Accept());
+
+  const Bytes command = {0x04, 0x01, 0x0D, 0x0A, 0x00};
+  EXPECT_EQ(transport_.TcpSend(connection, command.data(), 5), 0);
+  EXPECT_EQ(peer.Receive(), command);
+
+  peer.Send({0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x0D});
+  buffer_.fill(0xEE);
+  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(received_, 7u);
+  EXPECT_EQ(buffer_[6], 0x0D);
+  EXPECT_TRUE(
+      std::all_of(buffer_.begin() + 7, buffer_.begin() + 255, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(buffer_[255], 0xEE) << "only max bytes are cleared";
+  EXPECT_EQ(clock_.now, milliseconds(100));
+  transport_.TcpClose(connection);
+}
+
+TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
+  Connection connection("127.0.1.2");
+  EXPECT_EQ(transport_.TcpConnect(connection, 5001), kLostConnection);
+  EXPECT_EQ(connection.socket, kNoSocket);
+  EXPECT_EQ(transport_.lastTcpFailure(), "Unable to connect to server!\n");
+
+  DeviceManager manager(transport_, clock_);
+  Connection viaManager("127.0.1.2");
+  EXPECT_EQ(manager.Connect(viaManager), kLostConnection);
+  EXPECT_EQ(manager.lastTransportFailure, "Unable to connect to server!\n");
+  EXPECT_TRUE(manager.openConnections.empty());
+  EXPECT_TRUE(manager.knownDevices.empty());
+}
+
+TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
+  Listener board("127.0.1.3");
+  Connection connection("127.0.1.3");
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  Peer(board.Accept()).Close();
+
+  // The peer's end is gone: the receive sees only ends of stream, and a send
+  // soon meets a reset (EPIPE), which must not be a signal.
+  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(received_, 0u);
+  EXPECT_EQ(clock_.sleeps.size(), 1u + 5000u) << "5000 empty receives, 1 ms apart";
+
+  const Bytes command = {0x05, 0x01, 0x01, 0x0D, 0x0A};
+  int32_t code = 0;
+  for (int i = 0; i < 50 && code == 0; ++i) {
+    code = transport_.TcpSend(connection, command.data(), 5);
+  }
+  EXPECT_EQ(code, kLostConnection);
+  EXPECT_EQ(transport_.lastTcpFailure(), "ERROR writing to socket");
+  EXPECT_EQ(connection.socket, kNoSocket) << "closed once, and forgotten";
+}
+
+TEST_F(PosixTcp, ASilentBoardCannotHoldTheReceiveForEver) {
+  Listener board("127.0.1.4");
+  Connection connection("127.0.1.4");
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  Peer peer(board.Accept());
+  buffer_.fill(0xEE);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(received_, 0u);
+  EXPECT_EQ(buffer_[0], 0);
+  EXPECT_GE(waited, milliseconds(150));
+  EXPECT_LT(waited, milliseconds(3000));
+  transport_.TcpClose(connection);
+}
+
+TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {
+  Listener board("127.0.1.5");
+  DeviceManager manager(transport_, clock_);
+  Connection connection("127.0.1.5");
+  ASSERT_EQ(manager.Connect(connection), 0);
+  Peer(board.Accept()).Close();
+  const int filesBefore = test::OpenFileCount();
+
+  const Bytes command = {0x06, 0x0D, 0x0A};
+  std::string result;
+  // The first receive finds the old link closed; the exchange reconnects,
+  // sends again, and the board answers on the new link.
+  Connection& open = manager.FindConnection("127.0.1.5");
+  std::thread answer([&] {
+    Peer fresh(board.Accept());
+    if (fresh.Receive() == command) fresh.Send(command);
+    std::this_thread::sleep_for(milliseconds(300));
+  });
+  EXPECT_EQ(manager.Transact(open, command.data(), 3, result, kTypeOfDataNumber), 0);
+  answer.join();
+  EXPECT_EQ(result, "0");
+  EXPECT_NE(manager.FindConnection("127.0.1.5").socket, kNoSocket);
+  EXPECT_EQ(test::OpenFileCount(), filesBefore) << "the old socket was closed, not left behind";
+  EXPECT_EQ(manager.Disconnect("127.0.1.5"), 0);
+}
+
+}  // namespace
+}  // namespace pinwright

@@ -1,0 +1,177 @@
+// The serial exchange in virtual time: read 0 is the drain before the
+// command goes out, read n the n-th 100 ms poll.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <memory>
+
+#include "board/device_manager.h"
+#include "board/protocol/frame.h"
+#include "fakes.h"
+
+namespace pinwright {
+namespace {
+
+using std::chrono::milliseconds;
+using test::Bytes;
+using test::ScriptedTransport;
+using test::VirtualClock;
+
+class SerialExchange : public ::testing::Test {
+ protected:
+  SerialExchange() { board_.serialHandle = 10; }
+
+  // A board with a fresh script and history.
+  ScriptedTransport& NewBoard() {
+    transport_ = std::make_unique<ScriptedTransport>();
+    manager_.UseServices(*transport_, clock_);
+    return *transport_;
+  }
+
+  int32_t Send(const Bytes& command) {
+    result_.clear();
+    return manager_.Transact(board_, command.data(), static_cast<uint32_t>(command.size()), result_,
+                             kTypeOfDataNumber);
+  }
+  int Polls() const { return transport_->reads - 1; }
+
+  VirtualClock clock_;
+  std::unique_ptr<ScriptedTransport> transport_ = std::make_unique<ScriptedTransport>();
+  DeviceManager manager_{*transport_, clock_};
+  Connection board_{"COM3"};
+  std::string result_;
+};
+
+const Bytes kSetCommand = {0x05, 0x01, 0x01, 0x0D, 0x0A};
+const Bytes kReboot = {0x06, 0x0D, 0x0A};
+const Bytes kQuery = {0x04, 0x01, 0x0D, 0x0A, 0x00};
+
+TEST_F(SerialExchange, ASilentBoardIsAskedTwiceThenTimesOut) {
+  EXPECT_EQ(Send(kSetCommand), kSerialOpenFailed);
+  EXPECT_EQ(Polls(), 73);
+  ASSERT_EQ(transport_->writes.size(), 2u);
+  EXPECT_EQ(transport_->writes[1], kSetCommand);
+  EXPECT_EQ(transport_->writeBeforeRead[1], 23) << "resent right after the 22nd poll";
+  EXPECT_EQ(clock_.sleeps.size(), 74u);
+  EXPECT_EQ(clock_.now, milliseconds(7400));
+  EXPECT_EQ(result_, "");
+}
+
+TEST_F(SerialExchange, SetLanTypeWaitsLonger) {
+  EXPECT_EQ(Send({0x05, 0x03, 0x01, 0x0D, 0x0A}), kSerialOpenFailed);
+  EXPECT_EQ(Polls(), 302 + 51);
+  EXPECT_EQ(transport_->writeBeforeRead[1], 303);
+  EXPECT_EQ(clock_.now, milliseconds(35400));
+}
+
+TEST_F(SerialExchange, RepliesAndTheirOutcomes) {
+  const struct {
+    const char* name;
+    Bytes command;
+    std::map<int, Bytes> arrivals;
+    int32_t code;
+    std::string result;
+    int polls;
+  } cases[] = {
+      {"set echoed", kSetCommand, {{1, {0x05, 0x01, 0x01, 0x0D, 0x0A}}}, 0, "0", 1},
+      {"set not echoed",
+       kSetCommand,
+       {{3, {0x05, 0x01, 0x00, 0x0D, 0x0A}}},
+       kInvalidResponse,
+       "Invalid response from Adruino",
+       3},
+      {"reboot echoed", kReboot, {{1, {0x06, 0x0D, 0x0A}}}, 0, "0", 1},
+      {"reboot answered 06 01: no answer to it",
+       kReboot,
+       {{1, {0x06, 0x01, 0x0D, 0x0A}}},
+       kSerialOpenFailed,
+       "",
+       73},
+      {"E reply", kSetCommand, {{2, {0x45, 0x00, 0x0D, 0x0A}}}, kInvalidResponse, "", 2},
+      {"E reply without line end", kSetCommand, {{2, {0x45, 0x00}}}, kSerialOpenFailed, "", 2},
+      {"split reply",
+       kQuery,
+       {{1, {0x04, 0x01, 0x01}}, {2, {0x00, 0x00, 0x01, 0x0D, 0x0A}}},
+       kReadFailed,
+       "",
+       1},
+      {"a late reply drained, nothing new",
+       kQuery,
+       {{0, {0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x0D, 0x0A}}},
+       kReadFailed,
+       "",
+       1},
+      {"other noise first",
+       kSetCommand,
+       {{1, {0x01, 0x02, 0x0D, 0x0A}}, {4, {0x05, 0x01, 0x01, 0x0D, 0x0A}}},
+       0,
+       "0",
+       4},
+      {"query until its decoder lands",
+       kQuery,
+       {{1, {0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x0D, 0x0A}}},
+       kNotImplemented,
+       "",
+       1},
+      {"read until its decoder lands",
+       {0x02, 0x01, 0x05, 0x0D, 0x0A},
+       {{1, {0x02, 0x01, 0x01, 0x0D, 0x0A}}},
+       kNotImplemented,
+       "",
+       1},
+      {"write until its decoder lands",
+       {0x03, 0x01, 0x05, 0x0D, 0x0A},
+       {{1, {0x03, 0x01, 0x0D, 0x0A}}},
+       kNotImplemented,
+       "",
+       1},
+      {"no family",
+       {0x07, 0x01, 0x0D, 0x0A},
+       {{1, {0x07, 0x01, 0x0D, 0x0A}}},
+       kNotImplemented,
+       "",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewBoard().arrivals = c.arrivals;
+    EXPECT_EQ(Send(c.command), c.code);
+    EXPECT_EQ(result_, c.result);
+    EXPECT_EQ(Polls(), c.polls);
+    EXPECT_EQ(transport_->writes.front(), c.command);
+  }
+}
+
+TEST_F(SerialExchange, AReplyAtTheResendPollIsTakenFromThatRead) {
+  transport_->arrivals[22] = {0x05, 0x01, 0x01, 0x0D, 0x0A};
+  EXPECT_EQ(Send(kSetCommand), 0);
+  EXPECT_EQ(result_, "0");
+  EXPECT_EQ(transport_->writes.size(), 2u);
+}
+
+TEST_F(SerialExchange, FailuresOfTheLink) {
+  transport_->writeResults = {kSerialGetOptionFailed};
+  EXPECT_EQ(Send(kSetCommand), kSerialGetOptionFailed);
+  EXPECT_EQ(Polls(), 0);
+
+  ScriptedTransport& unplugged = NewBoard();
+  for (int read = 1; read <= 73; ++read) unplugged.readFailures[read] = kReadFailed;
+  EXPECT_EQ(Send(kSetCommand), kReadFailed) << "the last read failed";
+  EXPECT_EQ(Polls(), 73);
+
+  Connection nothing("COM7");
+  const size_t logSize = transport_->log.size();
+  EXPECT_EQ(manager_.Transact(nothing, kSetCommand.data(), 5, result_, 2), kNotConnected);
+  EXPECT_EQ(transport_->log.size(), logSize) << "nothing is sent without a link";
+}
+
+TEST_F(SerialExchange, EncodeRebootStoresItsLength) {
+  std::array<uint8_t, 4> buffer = {0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(EncodeReboot(manager_, buffer.data()), 3);
+  EXPECT_EQ(buffer, (std::array<uint8_t, 4>{0x06, 0x0D, 0x0A, 0x00}));
+  EXPECT_EQ(manager_.lastCommandLength, 3);
+}
+
+}  // namespace
+}  // namespace pinwright
