@@ -125,7 +125,7 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
       const std::optional<LastErrorEntry> last = FindLastError(session);
       ASSERT_TRUE(last.has_value());
       if (answer == c.answer && last->code != -50) {
-        EXPECT_TRUE(last->code == c.code || last->code == 1) << last->code;
+        EXPECT_EQ(last->code, c.code);
       } else {
         EXPECT_EQ(answer, "?");
         EXPECT_EQ(last->code, -50);
