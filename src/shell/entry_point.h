@@ -1,6 +1,8 @@
 // The plug-in's one exported function: the host sends every message here.
 #pragma once
 
+#include <cstdint>
+
 #include "shell/host_api.h"
 
 #if defined(_WIN32)

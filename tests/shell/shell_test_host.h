@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fmwrapper_control.h"
+#include "shell/call_record.h"
 #include "shell/entry_point.h"
 #include "shell/host_api.h"
 
@@ -87,6 +88,8 @@ class ShellTest : public ::testing::Test {
     fmwrapper::Reset();
     TestRecord() = HostCallRecord{};
     TestRecord().startScript = fmwrapper::StartScriptCallback();
+    // As after the host's first message, also for tests that send none.
+    SetCurrentCallRecord(&TestRecord());
   }
 
   void TearDown() override {
