@@ -1,0 +1,114 @@
+#include "control_command.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "board_state.h"
+
+namespace pinwright::vboard {
+namespace {
+
+using Kind = ControlCommand::Kind;
+using Parsed = std::variant<ControlCommand, std::string>;
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::optional<int> Number(std::string_view text, int low, int high) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<int> AnalogPin(std::string_view text) {
+  if (text.size() == 2 && (text[0] == 'A' || text[0] == 'a') && text[1] >= '0' &&
+      text[1] < '0' + kAnalogPinCount) {
+    return kFirstAnalogPin + (text[1] - '0');
+  }
+  return Number(text, kFirstAnalogPin, kFirstAnalogPin + kAnalogPinCount - 1);
+}
+
+Parsed Switch(Kind kind, const std::vector<std::string_view>& words) {
+  if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
+    ControlCommand command{kind};
+    command.on = words[1] == "on";
+    return command;
+  }
+  return "usage: " + std::string(words[0]) + " on|off";
+}
+
+Parsed Bare(Kind kind, const std::vector<std::string_view>& words) {
+  if (words.size() == 1) return ControlCommand{kind};
+  return std::string(words[0]) + " takes no argument";
+}
+
+}  // namespace
+
+const char kControlHelp[] =
+    "Control commands (standard input, and the --control socket), one a line;\n"
+    "each is answered by one line, \"ok\" or \"error: ...\":\n"
+    "  input PIN VALUE    digital input level of pin 0..13 (0 or 1; -128..255 is\n"
+    "                     sent as that byte)\n"
+    "  analog PIN VALUE   reading of A0..A5 (or 14..19), 0..65535\n"
+    "  silent on|off      receive commands but neither run nor answer them\n"
+    "  wrong-echo on|off  answer with a wrong second byte\n"
+    "  split on|off       send every reply in two pieces, 150 ms apart\n"
+    "  close              drop the current link: reset the TCP client, replace\n"
+    "                     the pty by a new one\n"
+    "  away on|off        take the board off: the serial port and its links\n"
+    "                     vanish, TCP stops listening; off brings it back\n"
+    "  trace on|off       print every frame and link event\n"
+    "  state              print the board's state as key=value lines, then ok\n"
+    "  quit               end the board (so does the end of standard input)\n";
+
+std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view line) {
+  const std::vector<std::string_view> words = Words(line);
+  if (words.empty()) return std::string("empty command");
+  const std::string_view name = words[0];
+
+  if (name == "input") {
+    if (words.size() != 3) return std::string("usage: input PIN VALUE");
+    const auto pin = Number(words[1], 0, kFirstAnalogPin - 1);
+    if (!pin) return std::string("input pin must be 0..13");
+    const auto value = Number(words[2], -128, 255);
+    if (!value) return std::string("input value must be -128..255");
+    ControlCommand command{Kind::kInput};
+    command.pin = *pin;
+    command.value = *value;
+    return command;
+  }
+  if (name == "analog") {
+    if (words.size() != 3) return std::string("usage: analog PIN VALUE");
+    const auto pin = AnalogPin(words[1]);
+    if (!pin) return std::string("analog pin must be A0..A5 or 14..19");
+    const auto value = Number(words[2], 0, 65535);
+    if (!value) return std::string("analog value must be 0..65535");
+    ControlCommand command{Kind::kAnalog};
+    command.pin = *pin;
+    command.value = *value;
+    return command;
+  }
+  if (name == "silent") return Switch(Kind::kSilent, words);
+  if (name == "wrong-echo") return Switch(Kind::kWrongEcho, words);
+  if (name == "split") return Switch(Kind::kSplit, words);
+  if (name == "away") return Switch(Kind::kAway, words);
+  if (name == "trace") return Switch(Kind::kTrace, words);
+  if (name == "close") return Bare(Kind::kClose, words);
+  if (name == "state") return Bare(Kind::kState, words);
+  if (name == "quit") return Bare(Kind::kQuit, words);
+  return "unknown command: " + std::string(name);
+}
+
+}  // namespace pinwright::vboard

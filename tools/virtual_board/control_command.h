@@ -1,0 +1,36 @@
+// The commands a test or a person gives the board on its control channel,
+// one a line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace pinwright::vboard {
+
+struct ControlCommand {
+  enum class Kind {
+    kInput,
+    kAnalog,
+    kSilent,
+    kWrongEcho,
+    kSplit,
+    kClose,
+    kAway,
+    kTrace,
+    kState,
+    kQuit
+  };
+  Kind kind = Kind::kState;
+  int pin = 0;      // input, analog
+  int value = 0;    // input, analog
+  bool on = false;  // the on|off switches
+};
+
+// The command, or the text of an "error: ..." answer (without that prefix).
+std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view line);
+
+// The command list for --help.
+extern const char kControlHelp[];
+
+}  // namespace pinwright::vboard

@@ -1,0 +1,50 @@
+// The virtual-board program run as a child process, as the end-to-end tests
+// run it: arguments in, control commands on its standard input, its lines
+// read back from its standard output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "unique_fd.h"
+
+namespace pinwright::vboard::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// "04 01 0D 0A" -> its bytes.
+Bytes FromHex(const std::string& hex);
+
+class BoardProcess {
+ public:
+  // Starts the program and waits for its "ready" line.
+  explicit BoardProcess(const std::vector<std::string>& arguments);
+  // Asks it to quit and waits for it; kills it if it does not go.
+  ~BoardProcess();
+  BoardProcess(const BoardProcess&) = delete;
+  BoardProcess& operator=(const BoardProcess&) = delete;
+
+  // One control command: true on "ok", false on "error: ..." or silence.
+  bool Command(const std::string& command);
+  // Waits for a line equal to `line`, past the lines already waited for.
+  bool WaitForLine(const std::string& line,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+ private:
+  bool ReadLine(std::string& line, std::chrono::steady_clock::time_point deadline);
+
+  pid_t pid_ = -1;
+  UniqueFd toBoard_;
+  UniqueFd fromBoard_;
+  std::string pending_;
+};
+
+// Reads exactly `count` bytes from `fd` (or fewer when `timeout` passes).
+Bytes ReadBytes(int fd, size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+void WriteBytes(int fd, const Bytes& bytes);
+
+}  // namespace pinwright::vboard::testing

@@ -1,0 +1,56 @@
+// The control lines a test writes, and the mistakes it may make in them.
+#include "control_command.h"
+
+#include <gtest/gtest.h>
+
+#include "options.h"
+
+namespace pinwright::vboard {
+namespace {
+
+using Kind = ControlCommand::Kind;
+
+TEST(ControlCommand, ReadsPinsValuesAndSwitches) {
+  const auto input = std::get<ControlCommand>(ParseControlCommand("input 13 1"));
+  EXPECT_EQ(input.kind, Kind::kInput);
+  EXPECT_EQ(input.pin, 13);
+  EXPECT_EQ(input.value, 1);
+  const auto named = std::get<ControlCommand>(ParseControlCommand("analog A5 65535\r"));
+  EXPECT_EQ(named.pin, 19);
+  EXPECT_EQ(named.value, 65535);
+  EXPECT_EQ(std::get<ControlCommand>(ParseControlCommand("analog 14 0")).pin, 14);
+  const auto split = std::get<ControlCommand>(ParseControlCommand("split on"));
+  EXPECT_EQ(split.kind, Kind::kSplit);
+  EXPECT_TRUE(split.on);
+  EXPECT_FALSE(std::get<ControlCommand>(ParseControlCommand("wrong-echo off")).on);
+}
+
+TEST(ControlCommand, RefusesWhatItCannotDo) {
+  for (const char* line : {"", "input 14 1", "input 3", "input 3 256", "analog A6 1", "analog 13 1",
+                           "analog A0 65536", "analog A0 x", "silent yes", "close now", "reset"}) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(ParseControlCommand(line))) << line;
+  }
+}
+
+TEST(Options, PortDirectoryAndTheirErrors) {
+  const auto fromEnvironment = std::get<Options>(ParseOptions({"--serial", "COM3"}, "/run/ports"));
+  EXPECT_EQ(fromEnvironment.portDir, "/run/ports");
+  EXPECT_EQ(std::get<Options>(ParseOptions({"--tcp", "127.0.0.1"}, std::nullopt)).portDir, ".");
+  const auto firmware =
+      std::get<Options>(ParseOptions({"--tcp", "10.0.0.1", "--firmware", "1.2.-1.-128"}, {}));
+  EXPECT_EQ(firmware.firmwareVersion, (std::array<uint8_t, 4>{1, 2, 0xFF, 0x80}));
+
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{},
+                                             {"--serial", "dev/COM3"},
+                                             {"--tcp", "localhost"},
+                                             {"--tcp", "127.0.0.1", "--tcp-port", "0"},
+                                             {"--tcp", "127.0.0.1", "--firmware", "1.0.16"},
+                                             {"--wine-dosdevices", "/x", "--tcp", "127.0.0.1"},
+                                             {"--serial"}}) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(ParseOptions(bad, std::nullopt)));
+  }
+}
+
+}  // namespace
+}  // namespace pinwright::vboard

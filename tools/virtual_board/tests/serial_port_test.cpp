@@ -1,0 +1,107 @@
+// The board on a real pty, opened the way the plug-in opens a serial port:
+// through the port's name, with plain POSIX calls.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "board_process.h"
+#include "hex_text.h"
+
+namespace pinwright::vboard {
+namespace {
+
+using testing::BoardProcess;
+using testing::Bytes;
+using testing::FromHex;
+using testing::ReadBytes;
+using testing::WriteBytes;
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/vboard-test-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+UniqueFd OpenPort(const std::string& path) {
+  UniqueFd port(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (port.valid()) {
+    termios settings{};
+    ::tcgetattr(port.get(), &settings);
+    ::cfmakeraw(&settings);
+    ::tcsetattr(port.get(), TCSANOW, &settings);
+  }
+  return port;
+}
+
+std::string Ask(int port, const std::string& command, size_t replyLength) {
+  WriteBytes(port, FromHex(command));
+  return HexBytes(ReadBytes(port, replyLength));
+}
+
+TEST(SerialPort, AnswersThroughItsNamesAndComesBackAfterAReboot) {
+  TempDir ports;
+  TempDir dosDevices;
+  const std::string name = ports.path() + "/COM7";
+  const std::string wineName = dosDevices.path() + "/com7";
+  {
+    BoardProcess board({"--serial", "COM7", "--port-dir", ports.path(), "--wine-dosdevices",
+                        dosDevices.path(), "--reboot-delay-ms", "100", "--trace"});
+    ASSERT_TRUE(fs::is_symlink(name));
+    EXPECT_EQ(fs::read_symlink(wineName), fs::read_symlink(name));
+
+    {
+      UniqueFd port = OpenPort(name);
+      ASSERT_TRUE(port.valid());
+      EXPECT_EQ(Ask(port.get(), "04 01 0D 0A", 8), "04 01 01 00 00 10 0D 0A");
+    }
+    // The plug-in closes and opens the port again and again.
+    UniqueFd port = OpenPort(wineName);
+    ASSERT_TRUE(port.valid());
+    EXPECT_EQ(Ask(port.get(), "05 03 02 0D 0A", 5), "05 03 02 0D 0A");
+    EXPECT_EQ(Ask(port.get(), "06 0D 0A", 3), "06 0D 0A");
+
+    ASSERT_TRUE(board.WaitForLine("reboot"));
+    pollfd old{port.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&old, 1, 1000), 1);
+    EXPECT_TRUE(old.revents & POLLHUP) << "the old port is gone";
+    ASSERT_TRUE(board.WaitForLine("link open"));
+
+    UniqueFd reborn = OpenPort(name);
+    ASSERT_TRUE(reborn.valid());
+    EXPECT_EQ(Ask(reborn.get(), "04 02 0D 0A 00", 5), "04 02 02 0D 0A") << "settings survive";
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << "quit removes the port's names";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(wineName)));
+}
+
+TEST(SerialPort, StaysAwayAfterARebootWhenAskedTo) {
+  TempDir ports;
+  const std::string name = ports.path() + "/COM8";
+  BoardProcess board({"--serial", "COM8", "--port-dir", ports.path(), "--reboot-delay-ms", "0",
+                      "--stay-away-after-reboot", "--trace"});
+  UniqueFd port = OpenPort(name);
+  ASSERT_TRUE(port.valid());
+  EXPECT_EQ(Ask(port.get(), "06 0D 0A", 3), "06 0D 0A");
+  ASSERT_TRUE(board.WaitForLine("link closed"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
+  ASSERT_TRUE(board.Command("away off"));
+  EXPECT_TRUE(fs::is_symlink(name));
+}
+
+}  // namespace
+}  // namespace pinwright::vboard

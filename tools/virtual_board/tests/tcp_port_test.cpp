@@ -1,0 +1,107 @@
+// The board on TCP port 5001 of its own loopback address, one per test.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "board_process.h"
+#include "hex_text.h"
+
+namespace pinwright::vboard {
+namespace {
+
+using testing::BoardProcess;
+using testing::FromHex;
+using testing::ReadBytes;
+using testing::WriteBytes;
+using Clock = std::chrono::steady_clock;
+
+UniqueFd Connect(const char* address) {
+  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(5001);
+  ::inet_pton(AF_INET, address, &where.sin_addr);
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+    socket.Reset();
+  }
+  return socket;
+}
+
+std::string Ask(int socket, const std::string& command, size_t replyLength) {
+  WriteBytes(socket, FromHex(command));
+  return HexBytes(ReadBytes(socket, replyLength));
+}
+
+bool ClosedByPeer(int socket) {
+  uint8_t byte;
+  return ::recv(socket, &byte, 1, 0) <= 0;
+}
+
+TEST(TcpPort, AnswersAndListensAgainAfterAReboot) {
+  constexpr auto kRebootDelay = std::chrono::milliseconds(300);
+  BoardProcess board({"--tcp", "127.0.2.1", "--reboot-delay-ms", "300"});
+  UniqueFd client = Connect("127.0.2.1");
+  ASSERT_TRUE(client.valid());
+  EXPECT_EQ(Ask(client.get(), "04 01 0D 0A 00", 8), "04 01 01 00 00 10 0D 0A");
+  ASSERT_TRUE(board.Command("input 7 1"));
+  ASSERT_TRUE(board.Command("analog A0 1023"));
+  EXPECT_EQ(Ask(client.get(), "02 01 07 0D 0A", 6), "02 01 07 01 0D 0A");
+  EXPECT_EQ(Ask(client.get(), "02 02 0E 0D 0A", 7), "02 02 0E 03 FF 0D 0A");
+
+  EXPECT_EQ(Ask(client.get(), "06 0D 0A", 3), "06 0D 0A");
+  EXPECT_TRUE(ClosedByPeer(client.get()));
+  const auto dropped = Clock::now();
+  UniqueFd early = Connect("127.0.2.1");
+  EXPECT_TRUE(!early.valid() || Clock::now() - dropped >= kRebootDelay)
+      << "nothing listens while the board reboots";
+
+  UniqueFd again;
+  for (int i = 0; i < 100 && !again.valid(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    again = Connect("127.0.2.1");
+  }
+  ASSERT_TRUE(again.valid());
+  EXPECT_EQ(Ask(again.get(), "02 02 0E 0D 0A", 7), "02 02 0E 03 FF 0D 0A") << "state survives";
+}
+
+TEST(TcpPort, ANewClientTakesThePlaceOfTheOld) {
+  BoardProcess board({"--tcp", "127.0.2.2"});
+  UniqueFd first = Connect("127.0.2.2");
+  ASSERT_TRUE(first.valid());
+  EXPECT_EQ(Ask(first.get(), "04 02 0D 0A 00", 5), "04 02 01 0D 0A");
+  UniqueFd second = Connect("127.0.2.2");
+  ASSERT_TRUE(second.valid());
+  EXPECT_EQ(Ask(second.get(), "04 02 0D 0A 00", 5), "04 02 01 0D 0A");
+  EXPECT_TRUE(ClosedByPeer(first.get()));
+}
+
+TEST(TcpPort, ControlCommandsShapeTheReplies) {
+  BoardProcess board({"--tcp", "127.0.2.3", "--trace"});
+  UniqueFd client = Connect("127.0.2.3");
+  ASSERT_TRUE(client.valid());
+
+  ASSERT_TRUE(board.Command("wrong-echo on"));
+  EXPECT_EQ(Ask(client.get(), "04 02 0D 0A 00", 5), "04 FD 01 0D 0A");
+  ASSERT_TRUE(board.Command("wrong-echo off"));
+
+  ASSERT_TRUE(board.Command("split on"));
+  EXPECT_EQ(Ask(client.get(), "04 01 0D 0A 00", 8), "04 01 01 00 00 10 0D 0A");
+  EXPECT_TRUE(board.WaitForLine("-> 04 01 01 00")) << "sent in two writes";
+  EXPECT_TRUE(board.WaitForLine("-> 00 10 0D 0A"));
+  ASSERT_TRUE(board.Command("split off"));
+
+  ASSERT_TRUE(board.Command("silent on"));
+  WriteBytes(client.get(), FromHex("04 01 0D 0A 00"));
+  EXPECT_TRUE(ReadBytes(client.get(), 1, std::chrono::milliseconds(200)).empty());
+  ASSERT_TRUE(board.Command("silent off"));
+
+  ASSERT_TRUE(board.Command("close"));
+  EXPECT_TRUE(ClosedByPeer(client.get()));
+  EXPECT_FALSE(board.Command("close")) << "no link left to close";
+}
+
+}  // namespace
+}  // namespace pinwright::vboard

@@ -1,0 +1,502 @@
+#include "virtual_board.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "hex_text.h"
+#include "responder.h"
+#include "sockets.h"
+
+namespace pinwright::vboard {
+namespace {
+
+// How far apart the two pieces of a split reply go out.
+constexpr std::chrono::milliseconds kSplitGap{150};
+// A rebooting board waits until the client has read the echo before it
+// drops the port (a pty drops unread bytes when it closes), but no longer
+// than the limit. The kernel hands bytes written to a pty on to the other
+// side a moment later, so an empty queue right after the write proves
+// nothing: the minimum covers that moment.
+constexpr std::chrono::milliseconds kRebootDrainMinimum{50};
+constexpr std::chrono::milliseconds kRebootDrainLimit{1000};
+constexpr std::chrono::milliseconds kRebootDrainCheck{10};
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+UniqueFd SignalDescriptor() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
+    throw std::system_error(errno, std::generic_category(), "sigprocmask");
+  }
+  UniqueFd fd(::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
+  if (!fd.valid()) throw std::system_error(errno, std::generic_category(), "signalfd");
+  return fd;
+}
+
+// Splits what arrived into whole lines; the rest waits in `pending`.
+std::vector<std::string> TakeLines(std::string& pending) {
+  std::vector<std::string> lines;
+  size_t newline;
+  while ((newline = pending.find('\n')) != std::string::npos) {
+    lines.push_back(pending.substr(0, newline));
+    pending.erase(0, newline + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+VirtualBoard::VirtualBoard(Options options)
+    : options_(std::move(options)), trace_(options_.trace), signals_(SignalDescriptor()) {
+  ::signal(SIGPIPE, SIG_IGN);
+  state_.firmwareVersion = options_.firmwareVersion;
+  if (options_.controlSocket) controlListener_ = ListenUnix(*options_.controlSocket);
+  UpdateLinks();
+}
+
+VirtualBoard::~VirtualBoard() {
+  if (controlListener_.valid()) ::unlink(options_.controlSocket->c_str());
+}
+
+int VirtualBoard::Run() {
+  Print("ready");
+  while (!quit_) {
+    enum class Source {
+      kSignals,
+      kStdin,
+      kControlListener,
+      kControlClient,
+      kPty,
+      kTcpListener,
+      kTcpClient
+    };
+    std::vector<pollfd> fds;
+    std::vector<Source> sources;
+    auto watch = [&](int fd, Source source) {
+      fds.push_back({fd, POLLIN, 0});
+      sources.push_back(source);
+    };
+    watch(signals_.get(), Source::kSignals);
+    if (stdinOpen_) watch(STDIN_FILENO, Source::kStdin);
+    if (controlListener_.valid()) watch(controlListener_.get(), Source::kControlListener);
+    for (const auto& client : controlClients_) watch(client.fd.get(), Source::kControlClient);
+    if (pty_) watch(pty_->master(), Source::kPty);
+    if (tcpListener_.valid()) watch(tcpListener_.get(), Source::kTcpListener);
+    if (tcpClient_.valid()) watch(tcpClient_.get(), Source::kTcpClient);
+
+    if (::poll(fds.data(), fds.size(), PollTimeout()) < 0 && errno != EINTR) {
+      Complain(std::string("poll: ") + std::strerror(errno));
+      return 1;
+    }
+    for (size_t i = 0; i < fds.size() && !quit_; ++i) {
+      if (fds[i].revents == 0) continue;
+      const int fd = fds[i].fd;
+      // Each handler may drop or replace descriptors: only a descriptor
+      // that is still the one polled is served.
+      switch (sources[i]) {
+        case Source::kSignals:
+          quit_ = true;
+          break;
+        case Source::kStdin:
+          OnStdinReadable();
+          break;
+        case Source::kControlListener:
+          OnControlListenerReadable();
+          break;
+        case Source::kControlClient:
+          OnControlClientReadable(fd);
+          break;
+        case Source::kPty:
+          if (pty_ && pty_->master() == fd) OnSerialReadable();
+          break;
+        case Source::kTcpListener:
+          if (tcpListener_.get() == fd) OnTcpListenerReadable();
+          break;
+        case Source::kTcpClient:
+          if (tcpClient_.get() == fd) OnTcpClientReadable();
+          break;
+      }
+    }
+    RunDueTimers();
+  }
+  return 0;
+}
+
+// Links -------------------------------------------------------------------
+
+void VirtualBoard::UpdateLinks() {
+  const bool present = !away_ && !rebooting_;
+  if (options_.serialName) {
+    if (present && !pty_) OpenSerial();
+    if (!present && pty_) CloseSerial();
+  }
+  if (options_.tcpAddress) {
+    if (present && !tcpListener_.valid()) OpenTcp();
+    if (!present && tcpListener_.valid()) CloseTcp();
+  }
+}
+
+std::vector<ScopedSymlink> VirtualBoard::LinkPortNames(const std::string& target) const {
+  std::vector<ScopedSymlink> names;
+  names.emplace_back(options_.portDir + "/" + *options_.serialName, target);
+  if (options_.wineDosDevices) {
+    // Wine finds COM3 as the link "com3" in the prefix's dosdevices.
+    names.emplace_back(*options_.wineDosDevices + "/" + Lowered(*options_.serialName), target);
+  }
+  return names;
+}
+
+void VirtualBoard::OpenSerial() {
+  PtyPort pty;
+  portNames_ = LinkPortNames(pty.slavePath());
+  pty_.emplace(std::move(pty));
+  Trace("link open");
+}
+
+void VirtualBoard::CloseSerial() {
+  portNames_.clear();
+  pty_.reset();
+  Forget(LinkKind::kSerial);
+  Trace("link closed");
+}
+
+void VirtualBoard::ReplaceSerial() {
+  // The names move to the new pty before the old one goes, so the port
+  // never vanishes; the old links see they are no longer theirs.
+  PtyPort fresh;
+  std::vector<ScopedSymlink> names = LinkPortNames(fresh.slavePath());
+  pty_.reset();
+  Forget(LinkKind::kSerial);
+  Trace("link closed");
+  portNames_ = std::move(names);
+  pty_.emplace(std::move(fresh));
+  Trace("link open");
+}
+
+void VirtualBoard::OpenTcp() { tcpListener_ = ListenTcp(*options_.tcpAddress, options_.tcpPort); }
+
+void VirtualBoard::CloseTcp() {
+  // The listener goes first: a client that sees its connection end must
+  // find nothing listening.
+  tcpListener_.Reset();
+  DropTcpClient(false);
+}
+
+void VirtualBoard::DropTcpClient(bool reset) {
+  if (!tcpClient_.valid()) return;
+  if (reset) {
+    CloseWithReset(tcpClient_);
+  } else {
+    CloseGracefully(tcpClient_);
+  }
+  Forget(LinkKind::kTcp);
+  Trace("link closed");
+}
+
+void VirtualBoard::Forget(LinkKind kind) {
+  Link& link = LinkOf(kind);
+  link.reader.Clear();
+  ++link.generation;
+}
+
+// Bytes in and out -------------------------------------------------------------
+
+void VirtualBoard::OnSerialReadable() {
+  uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(pty_->master(), buffer, sizeof buffer);
+    if (n > 0) {
+      OnBytes(LinkKind::kSerial, buffer, static_cast<size_t>(n));
+      if (!pty_) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return;
+  }
+}
+
+void VirtualBoard::OnTcpListenerReadable() {
+  UniqueFd client = AcceptConnection(tcpListener_.get());
+  if (!client.valid()) return;
+  // A small board has few sockets: the newcomer takes the place.
+  DropTcpClient(false);
+  tcpClient_ = std::move(client);
+  Trace("link open");
+}
+
+void VirtualBoard::OnTcpClientReadable() {
+  uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(tcpClient_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      OnBytes(LinkKind::kTcp, buffer, static_cast<size_t>(n));
+      if (!tcpClient_.valid()) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    DropTcpClient(false);  // the client closed, or the connection failed
+    return;
+  }
+}
+
+void VirtualBoard::OnBytes(LinkKind kind, const uint8_t* data, size_t size) {
+  Link& link = LinkOf(kind);
+  const uint64_t generation = link.generation;
+  link.reader.Feed(data, size);
+  while (auto frame = link.reader.Next()) {
+    OnFrame(kind, *frame);
+    if (LinkOf(kind).generation != generation) return;
+  }
+}
+
+void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
+  Trace("<- " + HexBytes(frame));
+  // A silent board hears and does nothing; a rebooting one is going down.
+  if (silent_ || rebootDraining_) return;
+  Reply reply = Respond(frame, state_);
+  if (wrongEcho_) reply.bytes[1] ^= 0xFF;
+  Send(kind, reply.bytes);
+  if (reply.reboot) BeginReboot();
+}
+
+void VirtualBoard::Send(LinkKind kind, const std::vector<uint8_t>& bytes) {
+  if (!split_ || bytes.size() < 2) {
+    Write(kind, bytes);
+    return;
+  }
+  const auto half = bytes.begin() + static_cast<ptrdiff_t>(bytes.size() / 2);
+  Write(kind, std::vector<uint8_t>(bytes.begin(), half));
+  const uint64_t generation = LinkOf(kind).generation;
+  ++piecesInFlight_;
+  After(kSplitGap, [this, kind, generation, rest = std::vector<uint8_t>(half, bytes.end())] {
+    --piecesInFlight_;
+    if (LinkOf(kind).generation == generation) Write(kind, rest);
+  });
+}
+
+void VirtualBoard::Write(LinkKind kind, const std::vector<uint8_t>& bytes) {
+  Trace("-> " + HexBytes(bytes));
+  size_t written = 0;
+  if (kind == LinkKind::kSerial) {
+    if (!pty_) return;
+    // A client that never reads fills the pty; what does not fit is lost,
+    // as on a serial line with nobody listening.
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(pty_->master(), bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      written += static_cast<size_t>(n);
+    }
+    return;
+  }
+  while (tcpClient_.valid() && written < bytes.size()) {
+    const ssize_t n =
+        ::send(tcpClient_.get(), bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      DropTcpClient(true);
+      return;
+    }
+    written += static_cast<size_t>(n);
+  }
+}
+
+// Reboot ---------------------------------------------------------------------
+
+void VirtualBoard::BeginReboot() {
+  rebootDraining_ = true;
+  drainStart_ = Clock::now();
+  After(std::chrono::milliseconds(0), [this] { CheckRebootDrained(); });
+}
+
+void VirtualBoard::CheckRebootDrained() {
+  const auto waited = Clock::now() - drainStart_;
+  const bool echoRead = !pty_ || pty_->UnreadByClient() == 0;
+  if ((waited >= kRebootDrainMinimum && piecesInFlight_ == 0 && echoRead) ||
+      waited >= kRebootDrainLimit) {
+    FinishReboot();
+  } else {
+    After(kRebootDrainCheck, [this] { CheckRebootDrained(); });
+  }
+}
+
+void VirtualBoard::FinishReboot() {
+  rebootDraining_ = false;
+  Trace("reboot");
+  rebooting_ = true;
+  UpdateLinks();
+  if (options_.stayAwayAfterReboot) {
+    rebooting_ = false;
+    away_ = true;
+    return;
+  }
+  After(options_.rebootDelay, [this] {
+    rebooting_ = false;
+    try {
+      UpdateLinks();
+    } catch (const std::system_error& error) {
+      Complain(std::string("cannot come back after the reboot: ") + error.what());
+    }
+  });
+}
+
+// Control --------------------------------------------------------------------
+
+void VirtualBoard::OnStdinReadable() {
+  char buffer[1024];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    // Whoever drives the board has gone: leave no port behind.
+    stdinOpen_ = false;
+    quit_ = true;
+    return;
+  }
+  stdinPending_.append(buffer, static_cast<size_t>(n));
+  for (const std::string& line : TakeLines(stdinPending_)) {
+    for (const std::string& answer : Execute(line)) Print(answer);
+    if (quit_) return;
+  }
+}
+
+void VirtualBoard::OnControlListenerReadable() {
+  UniqueFd client = AcceptConnection(controlListener_.get());
+  if (client.valid()) controlClients_.push_back({std::move(client), {}});
+}
+
+void VirtualBoard::OnControlClientReadable(int fd) {
+  const auto client = std::find_if(controlClients_.begin(), controlClients_.end(),
+                                   [fd](const ControlClient& c) { return c.fd.get() == fd; });
+  if (client == controlClients_.end()) return;
+  char buffer[1024];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) {
+    controlClients_.erase(client);
+    return;
+  }
+  client->pending.append(buffer, static_cast<size_t>(n));
+  for (const std::string& line : TakeLines(client->pending)) {
+    for (const std::string& answer : Execute(line)) {
+      const std::string text = answer + "\n";
+      ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+    if (quit_) return;
+  }
+}
+
+std::vector<std::string> VirtualBoard::Execute(std::string_view line) {
+  const auto parsed = ParseControlCommand(line);
+  if (const auto* error = std::get_if<std::string>(&parsed)) return {"error: " + *error};
+  try {
+    return Execute(std::get<ControlCommand>(parsed));
+  } catch (const std::system_error& error) {
+    return {std::string("error: ") + error.what()};
+  }
+}
+
+std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
+  using Kind = ControlCommand::Kind;
+  switch (command.kind) {
+    case Kind::kInput:
+      state_.digitalLevels[static_cast<size_t>(command.pin)] = static_cast<uint8_t>(command.value);
+      break;
+    case Kind::kAnalog:
+      state_.analogReadings[static_cast<size_t>(command.pin - kFirstAnalogPin)] =
+          static_cast<uint16_t>(command.value);
+      break;
+    case Kind::kSilent:
+      silent_ = command.on;
+      break;
+    case Kind::kWrongEcho:
+      wrongEcho_ = command.on;
+      break;
+    case Kind::kSplit:
+      split_ = command.on;
+      break;
+    case Kind::kTrace:
+      trace_ = command.on;
+      break;
+    case Kind::kClose: {
+      const bool anyLink = tcpClient_.valid() || pty_.has_value();
+      if (!anyLink) return {"error: no link to close"};
+      DropTcpClient(true);
+      if (pty_) ReplaceSerial();
+      break;
+    }
+    case Kind::kAway:
+      away_ = command.on;
+      UpdateLinks();
+      break;
+    case Kind::kState: {
+      std::vector<std::string> lines = state_.Describe();
+      lines.push_back("ok");
+      return lines;
+    }
+    case Kind::kQuit:
+      quit_ = true;
+      break;
+  }
+  return {"ok"};
+}
+
+// Timers and output ----------------------------------------------------------
+
+void VirtualBoard::After(std::chrono::milliseconds delay, std::function<void()> run) {
+  timers_.push_back({Clock::now() + delay, std::move(run)});
+}
+
+void VirtualBoard::RunDueTimers() {
+  for (;;) {
+    const auto next =
+        std::min_element(timers_.begin(), timers_.end(),
+                         [](const Timer& a, const Timer& b) { return a.due < b.due; });
+    if (next == timers_.end() || next->due > Clock::now()) return;
+    const std::function<void()> run = std::move(next->run);
+    timers_.erase(next);
+    run();
+  }
+}
+
+int VirtualBoard::PollTimeout() const {
+  if (timers_.empty()) return -1;
+  const auto next = std::min_element(timers_.begin(), timers_.end(),
+                                     [](const Timer& a, const Timer& b) { return a.due < b.due; });
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next->due - Clock::now()).count();
+  return static_cast<int>(std::max<decltype(wait)>(wait, 0));
+}
+
+void VirtualBoard::Print(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void VirtualBoard::Trace(const std::string& line) {
+  if (trace_) Print(line);
+}
+
+void VirtualBoard::Complain(const std::string& line) {
+  std::fprintf(stderr, "virtual-board: %s\n", line.c_str());
+}
+
+}  // namespace pinwright::vboard

@@ -1,0 +1,119 @@
+// The board as a program: its ports, its control channel and one poll()
+// loop that ties them to the protocol.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board_state.h"
+#include "control_command.h"
+#include "frame_reader.h"
+#include "options.h"
+#include "pty_port.h"
+#include "scoped_symlink.h"
+#include "unique_fd.h"
+
+namespace pinwright::vboard {
+
+class VirtualBoard {
+ public:
+  // Brings the ports up; throws std::system_error when one cannot be made.
+  explicit VirtualBoard(Options options);
+  ~VirtualBoard();
+  VirtualBoard(const VirtualBoard&) = delete;
+  VirtualBoard& operator=(const VirtualBoard&) = delete;
+
+  // Prints "ready" and serves until quit, SIGINT, SIGTERM or the end of
+  // standard input. Returns the exit status.
+  int Run();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  enum class LinkKind { kSerial, kTcp };
+
+  // What arrived on one link, and a number that changes whenever the link
+  // is dropped, so that a reply still due for the old link is not sent to
+  // the new one.
+  struct Link {
+    FrameReader reader;
+    uint64_t generation = 0;
+  };
+  struct Timer {
+    Clock::time_point due;
+    std::function<void()> run;
+  };
+  struct ControlClient {
+    UniqueFd fd;
+    std::string pending;
+  };
+
+  void UpdateLinks();
+  void OpenSerial();
+  void CloseSerial();
+  void ReplaceSerial();
+  std::vector<ScopedSymlink> LinkPortNames(const std::string& target) const;
+  void OpenTcp();
+  void CloseTcp();
+  void DropTcpClient(bool reset);
+  Link& LinkOf(LinkKind kind) { return kind == LinkKind::kSerial ? serial_ : tcp_; }
+  void Forget(LinkKind kind);
+
+  void OnSerialReadable();
+  void OnTcpListenerReadable();
+  void OnTcpClientReadable();
+  void OnBytes(LinkKind kind, const uint8_t* data, size_t size);
+  void OnFrame(LinkKind kind, const std::vector<uint8_t>& frame);
+  void Send(LinkKind kind, const std::vector<uint8_t>& bytes);
+  void Write(LinkKind kind, const std::vector<uint8_t>& bytes);
+
+  void BeginReboot();
+  void CheckRebootDrained();
+  void FinishReboot();
+
+  void OnStdinReadable();
+  void OnControlListenerReadable();
+  void OnControlClientReadable(int fd);
+  std::vector<std::string> Execute(std::string_view line);
+  std::vector<std::string> Execute(const ControlCommand& command);
+
+  void After(std::chrono::milliseconds delay, std::function<void()> run);
+  void RunDueTimers();
+  int PollTimeout() const;
+  void Print(const std::string& line);
+  void Trace(const std::string& line);
+  void Complain(const std::string& line);
+
+  Options options_;
+  BoardState state_;
+  bool trace_;
+  bool silent_ = false;
+  bool wrongEcho_ = false;
+  bool split_ = false;
+  bool away_ = false;
+  bool rebooting_ = false;
+  bool rebootDraining_ = false;
+  bool quit_ = false;
+  Clock::time_point drainStart_{};
+  size_t piecesInFlight_ = 0;
+
+  std::optional<PtyPort> pty_;
+  std::vector<ScopedSymlink> portNames_;
+  UniqueFd tcpListener_;
+  UniqueFd tcpClient_;
+  Link serial_;
+  Link tcp_;
+
+  UniqueFd signals_;
+  bool stdinOpen_ = true;
+  std::string stdinPending_;
+  UniqueFd controlListener_;
+  std::vector<ControlClient> controlClients_;
+  std::vector<Timer> timers_;
+};
+
+}  // namespace pinwright::vboard
