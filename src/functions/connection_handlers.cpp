@@ -60,7 +60,8 @@ int16_t Arduino_Connect(int16_t, const void* env, const void* parameters, void* 
   return RunHandler(env, result, [&] {
     const uint32_t count = ParameterCount(parameters);
     if (count >= 3) return SetFunctionResult(kWrongParameter, kInvalidParameterCount, result, env);
-    const std::string id = TextToString(ParameterText(parameters, 0));
+    // The host never passes fewer than one; an absent id counts as empty.
+    const std::string id = count > 0 ? TextToString(ParameterText(parameters, 0)) : std::string();
     if (id.empty()) return SetFunctionResult(kWrongParameter, kEmptyConnectionId, result, env);
     if (count == 2) {
       // The number is never used, but a second parameter must be one.

@@ -73,6 +73,7 @@ TEST_F(ConnectionHandlers, CountsAndEmptyIdsAreRefusedBeforeAnyBoardWork) {
   } cases[] = {
       {Arduino_Connect, {"COM3", "1", "2"}, "Invalid parameter count"},
       {Arduino_Connect, {""}, "connectionID cannot be empty string"},
+      {Arduino_Connect, {}, "connectionID cannot be empty string"},
       {Arduino_Connect, {"", "1"}, "connectionID cannot be empty string"},
       {Arduino_Disconnect, {}, "Invalid parameter count"},
       {Arduino_Disconnect, {"COM3", "COM5"}, "Invalid parameter count"},
