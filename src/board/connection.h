@@ -1,5 +1,6 @@
 // One board link: a plain value. Copies share the handle values and nothing is
-// closed implicitly; only DeviceManager::Disconnect closes a board's handle.
+// closed implicitly: DeviceManager::Disconnect closes a board's handle, and an
+// exchange closes a socket that failed a send or that it reconnects.
 #pragma once
 
 #include <cstdint>
