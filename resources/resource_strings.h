@@ -24,10 +24,10 @@
 
 #define PINWRIGHT_TEXT_NAME "Pinwright"
 #define PINWRIGHT_TEXT_DESCRIPTION                                                              \
-  "Pinwright lets FileMaker calculations and scripts drive Arduino boards.\\n\\nConnect a "    \
+  "Pinwright lets FileMaker calculations and scripts drive Arduino boards.\\n\\nConnect a "     \
   "board by its USB serial port (COM3) or by its IPv4 address on TCP port 5001, then read its " \
   "inputs and sensors, write its outputs, motors and display, and run a script when a watched " \
-  "input or sensor changes.\\nEvery function answers text; after a ? the function "            \
+  "input or sensor changes.\\nEvery function answers text; after a ? the function "             \
   "Arduino_Get with lastError tells why.\\n\\nVersion 1.0"
 
 #define PINWRIGHT_TEXT_PROTOTYPE_1 "Arduino_Version( { versionFormat } )"
@@ -37,8 +37,8 @@
 #define PINWRIGHT_TEXT_PROTOTYPE_6 "Arduino_Write( connectionID ; valueID { ; param1 ... } )"
 #define PINWRIGHT_TEXT_PROTOTYPE_7 "Arduino_Connect( connectionID )"
 #define PINWRIGHT_TEXT_PROTOTYPE_8 "Arduino_Disconnect( connectionID )"
-#define PINWRIGHT_TEXT_PROTOTYPE_9                                                       \
-  "Arduino_SetScriptEvent( connectionID ; event/time ; scriptName { ; index { ; "          \
+#define PINWRIGHT_TEXT_PROTOTYPE_9                                                \
+  "Arduino_SetScriptEvent( connectionID ; event/time ; scriptName { ; index { ; " \
   "changeAmount { ; threshold } } } )"
 #define PINWRIGHT_TEXT_PROTOTYPE_10 "Arduino_Reboot( connectionID )"
 

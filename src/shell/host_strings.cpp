@@ -21,6 +21,21 @@ constexpr uint32_t kLongestResource = 65536;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// What a lead byte promises: the sequence's length (0 for a byte that starts
+// none), its payload bits, and the smallest code that needs that length.
+struct LeadByte {
+  size_t length;
+  char32_t bits;
+  char32_t lowest;
+};
+
+LeadByte ReadLead(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, char32_t{lead} & 0x1F, 0x80};
+  if (lead >= 0xE0 && lead <= 0xEF) return {3, char32_t{lead} & 0x0F, 0x800};
+  if (lead >= 0xF0 && lead <= 0xF4) return {4, char32_t{lead} & 0x07, 0x10000};
+  return {0, 0, 0};
+}
+
 size_t CountMarkers(const std::u16string& text) {
   size_t count = 0;
   for (size_t at = text.find(kMarker); at != std::u16string::npos;
@@ -38,32 +53,26 @@ std::u16string DecodeUtf8(const std::string& bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t length = 0;
-    char32_t code = 0;
-    char32_t lowest = 0;
     if (lead < 0x80) {
       text += static_cast<char16_t>(lead);
       ++i;
       continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, code = lead & 0x1F, lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, code = lead & 0x0F, lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, code = lead & 0x07, lowest = 0x10000;
-    } else {
+    }
+    const LeadByte form = ReadLead(lead);
+    if (form.length == 0) {
       text += kReplacement;
       ++i;
       continue;
     }
+    char32_t code = form.bits;
     size_t taken = 1;
-    while (taken < length && i + taken < bytes.size() &&
+    while (taken < form.length && i + taken < bytes.size() &&
            IsContinuation(static_cast<unsigned char>(bytes[i + taken]))) {
       code = (code << 6) | (static_cast<unsigned char>(bytes[i + taken]) & 0x3F);
       ++taken;
     }
-    if (taken < length && i + taken == bytes.size()) break;  // cut off by the end
-    const bool valid = taken == length && code >= lowest && code <= 0x10FFFF &&
+    if (taken < form.length && i + taken == bytes.size()) break;  // cut off by the end
+    const bool valid = taken == form.length && code >= form.lowest && code <= 0x10FFFF &&
                        !(code >= 0xD800 && code <= 0xDFFF);
     if (!valid) {
       text += kReplacement;
