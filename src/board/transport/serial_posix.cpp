@@ -155,7 +155,10 @@ int32_t OsTransport::SerialWrite(const Connection& connection, const uint8_t* by
 }
 
 int32_t OsTransport::SerialClose(const Connection& connection) {
-  if (connection.serialHandle != kNoSerialHandle) ::close(Fd(connection));
+  if (connection.serialHandle == kNoSerialHandle) return kNoError;
+  // A pty keeps its flags while the other end lives: let the next open in.
+  ::ioctl(Fd(connection), TIOCNXCL);
+  ::close(Fd(connection));
   return kNoError;
 }
 
