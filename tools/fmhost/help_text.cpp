@@ -62,4 +62,4 @@ A result the handler never set shows as "(no result)"; a handler answer other
 than 0 is added as "(handler answered N)".
 )HELP";
 
-                        }  // namespace fmhost
+}  // namespace fmhost

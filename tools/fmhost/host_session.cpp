@@ -57,7 +57,7 @@ T Integer(std::string_view word, T min, T max, const char* what) {
   return static_cast<T>(value);
 }
 
-// Commands with at most `count` numeric arguments.
+// The words after a command, which takes at most `count` of them.
 std::vector<std::string_view> Arguments(std::string_view command, std::string_view text,
                                         size_t count) {
   std::vector<std::string_view> words = Words(text);

@@ -55,7 +55,10 @@ int RunCommands(fmhost::HostSession& session, std::istream& input, bool interact
   std::string line;
   for (size_t number = 1;; ++number) {
     if (interactive) std::cout << "fmhost> " << std::flush;
-    if (!std::getline(input, line)) break;
+    if (!std::getline(input, line)) {
+      if (interactive) std::cout << '\n';  // the prompt's line, ended by end of input
+      break;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     try {
       if (!session.Execute(line)) break;
@@ -66,7 +69,6 @@ int RunCommands(fmhost::HostSession& session, std::istream& input, bool interact
       if (!interactive) break;
     }
   }
-  if (interactive) std::cout << '\n';
   return status;
 }
 
