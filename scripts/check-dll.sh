@@ -5,7 +5,7 @@ set -euo pipefail
 dll=$1
 dump=$(x86_64-w64-mingw32-objdump -p "$dll")
 
-exports=$(awk '/\[Ordinal\/Name Pointer\] Table/{t=1; next} t && /^\s*\[/{print $NF; next} t{t=0}' <<<"$dump")
+exports=$(awk '/\[Ordinal\/Name Pointer\] Table/{t=1; next} t && /^[ \t]*\[/{print $NF; next} t{t=0}' <<<"$dump")
 if [ "$exports" != "FMExternCallProc" ]; then
   echo "FAIL: $dll exports: ${exports:-nothing}" >&2
   exit 1
