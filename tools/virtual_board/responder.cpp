@@ -18,8 +18,11 @@ Reply NotUnderstood() { return {{kErrorMark, 0x00, kCr, kLf}}; }
 
 // Opcode and sub-code repeated, then `data`, then CR LF.
 Reply Answer(uint8_t opcode, uint8_t code, const Bytes& data = {}) {
-  Reply reply{{opcode, code}};
-  reply.bytes.insert(reply.bytes.end(), data.begin(), data.end());
+  Reply reply;
+  reply.bytes.reserve(data.size() + 4);
+  reply.bytes.push_back(opcode);
+  reply.bytes.push_back(code);
+  for (const uint8_t byte : data) reply.bytes.push_back(byte);
   reply.bytes.push_back(kCr);
   reply.bytes.push_back(kLf);
   return reply;
