@@ -9,8 +9,11 @@ extern "C" void FMExternCallProc(HostCallRecord* record);
 
 namespace pinwright::testing {
 
+HostCallRecord PluginHost::record_{};
+
 PluginHost::PluginHost(int16_t sdkVersion, uint64_t sessionId) : sessionId_(sessionId) {
   fmwrapper::Reset();
+  record_ = HostCallRecord{};
   record_.sdkVersion = sdkVersion;
   record_.startScript = fmwrapper::StartScriptCallback();
   Send(kHostMessageInit);

@@ -30,7 +30,9 @@ class PluginHost {
  private:
   void Send(uint8_t message, uint8_t parameter = 0);
 
-  HostCallRecord record_{};
+  // The plug-in keeps a pointer to the latest record between messages, so the
+  // record must outlive every host object.
+  static HostCallRecord record_;
   uint64_t sessionId_;
   int64_t initAnswer_ = 0;
 };

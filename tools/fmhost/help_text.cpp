@@ -2,6 +2,8 @@
 
 namespace fmhost {
 
+// clang-format off
+
 const char* const kUsage =
     R"HELP(Usage: fmhost [--script FILE] PLUGIN
        fmhost --help
@@ -27,17 +29,21 @@ const char* const kCommandHelp =
   description [SIZE]    GetString 129, its description
   options [SIZE]        GetString 131, its options string
                         SIZE is the buffer size in UTF-16 units (default
-                        1024); prints "name -> TEXT", "(nothing written)" when the buffer stayed
-        untouched.functions the functions and
-    script steps registered now : function ID "NAME" MIN..MAX : PROTOTYPE step ID "NAME"
-    : DEFINITION[--DESCRIPTION](MAX* = no upper limit) NAME(P1; P2;...)
-          calls the registered function
-          NAME(found without NAME() or NAME regard to case) after checking its parameter bounds;
-prints "EXPRESSION = RESULT".step "NAME";
-P1... runs the registered script step NAME with the parameters;
-prints "step ... = RESULT".idle[TYPE] Idle message with idle type
-    TYPE(default 0) shutdown Shutdown message session N later calls run in host session
-    N(default 1) filename NAME what Get(FileName) gives(default Demo.fmp12);
+                        1024); prints "name -> TEXT", or "(nothing
+                        written)" when the buffer stayed untouched.
+  functions             the functions and script steps registered now:
+                          function ID "NAME" MIN..MAX: PROTOTYPE
+                          step ID "NAME": DEFINITION [-- DESCRIPTION]
+                        (MAX * = no upper limit)
+  NAME( P1 ; P2 ; ... ) calls the registered function NAME (found without
+  NAME() or NAME        regard to case) after checking its parameter
+                        bounds; prints "EXPRESSION = RESULT".
+  step "NAME" ; P1 ...  runs the registered script step NAME with the
+                        parameters; prints "step ... = RESULT".
+  idle [TYPE]           Idle message with idle type TYPE (default 0)
+  shutdown              Shutdown message
+  session N             later calls run in host session N (default 1)
+  filename NAME         what Get ( FileName) gives (default Demo.fmp12);
                         NAME as it stands, or as a "text" literal
   fail N CODE           the N-th host library call from now (1 = the next)
                         fails with host error CODE (1 memory, 2 general)
@@ -45,7 +51,7 @@ prints "step ... = RESULT".idle[TYPE] Idle message with idle type
   echo TEXT             prints TEXT
   help                  prints this list
   quit                  ends the run (so does the end of the input)
-#... comment; blank lines are ignored too
+  # ...                 comment; blank lines are ignored too
 
 Parameters: a text in double quotes, in which \" stands for a double quote,
 \\ for a backslash, \r for a carriage return (FileMaker's paragraph mark),
@@ -61,5 +67,7 @@ the command that started it:
 A result the handler never set shows as "(no result)"; a handler answer other
 than 0 is added as "(handler answered N)".
 )HELP";
+
+// clang-format on
 
 }  // namespace fmhost
