@@ -53,7 +53,7 @@ UniqueFd SignalDescriptor() {
 }  // namespace
 
 VirtualBoard::VirtualBoard(Options options)
-    : options_(std::move(options)), trace_(options_.trace), signals_(SignalDescriptor()) {
+    : options_(std::move(options)), signals_(SignalDescriptor()) {
   ::signal(SIGPIPE, SIG_IGN);
   state_.firmwareVersion = options_.firmwareVersion;
   if (options_.controlSocket) controlListener_ = ListenUnix(*options_.controlSocket);
@@ -66,6 +66,8 @@ VirtualBoard::~VirtualBoard() {
 
 int VirtualBoard::Run() {
   Print("ready");
+  // "ready" is the first line; the ports opening before it are no event.
+  trace_ = options_.trace;
   while (!quit_) {
     enum class Source {
       kSignals,

@@ -90,7 +90,7 @@ class VirtualBoard {
 
   Options options_;
   BoardState state_;
-  bool trace_;
+  bool trace_ = false;
   bool silent_ = false;
   bool wrongEcho_ = false;
   bool split_ = false;

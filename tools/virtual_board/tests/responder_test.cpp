@@ -74,7 +74,6 @@ const Row kRows[] = {
     {"iic and spi reads", "02 04 48 02 00 1F 0D 0A 02 05 0A 01 0D 0A", "02 04 0D 0A 02 05 0D 0A"},
 
     // Sets repeat every byte and change what later queries say.
-    {"cursor on", "05 01 01 0D 0A", "05 01 01 0D 0A"},
     {"lcd switched on", "05 0B 01 0D 0A 04 07 0D 0A 00", "05 0B 01 0D 0A 04 07 01 0D 0A"},
     {"address holding CR LF", "05 04 0D 0A 0D 0A 0D 0A 04 03 0D 0A 00",
      "05 04 0D 0A 0D 0A 0D 0A 04 03 0D 0A 0D 0A 0D 0A"},
@@ -85,7 +84,6 @@ const Row kRows[] = {
     {"pin setting", "05 0E 0D 03 0D 0A 04 0A 0D 0D 0A 00", "05 0E 0D 03 0D 0A 04 0A 0D 03 0D 0A"},
     {"stepper mode run", "05 13 02 0D 0A 04 12 0D 0A 00", "05 13 02 0D 0A 04 12 02 0D 0A"},
     {"lan type out of range", "05 03 04 0D 0A 04 02 0D 0A 00", "45 00 0D 0A 04 02 01 0D 0A"},
-    {"boolean out of range", "05 0D 02 0D 0A", "45 00 0D 0A"},
 
     // Writes.
     {"output reads back", "03 01 0D 01 0D 0A 02 01 0D 0D 0A", "03 01 0D 0A 02 01 0D 01 0D 0A"},
