@@ -61,12 +61,11 @@ int OpenFileCount() {
 
 class ConnectionE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DeviceManager::Instance().UseServices(PlatformTransport(), clock_);
-  }
+  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
   void TearDown() override {
     auto& manager = DeviceManager::Instance();
-    while (!manager.openConnections.empty()) manager.Disconnect(manager.openConnections.front().connectionID);
+    while (!manager.openConnections.empty())
+      manager.Disconnect(manager.openConnections.front().connectionID);
     manager.UseServices(PlatformTransport(), SystemClock());
   }
 

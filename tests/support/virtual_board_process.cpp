@@ -100,6 +100,13 @@ bool VirtualBoardProcess::WaitForLine(const std::string& text, std::chrono::mill
   return false;
 }
 
+void VirtualBoardProcess::CollectFor(std::chrono::milliseconds duration) {
+  const auto deadline = std::chrono::steady_clock::now() + duration;
+  std::string line;
+  while (ReadLine(line, deadline)) {
+  }
+}
+
 bool VirtualBoardProcess::Command(const std::string& command) {
   const std::string text = command + "\n";
   if (write(toChild_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;

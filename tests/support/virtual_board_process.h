@@ -24,6 +24,8 @@ class VirtualBoardProcess {
   // included); false after `timeout`.
   bool WaitForLine(const std::string& text,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads what the board prints for `duration`, so that lines() is current.
+  void CollectFor(std::chrono::milliseconds duration);
   // Every line printed so far.
   const std::vector<std::string>& lines() const { return lines_; }
 
