@@ -8,7 +8,7 @@
 
 #include "board/device_manager.h"
 #include "board/transport/os_transport.h"
-#include "virtual_board_process.h"
+#include "board_process.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void BM_SerialExchangeOverPty(benchmark::State& state) {
   const std::string ports = mkdtemp(pattern);
   setenv("PINWRIGHT_PORT_DIR", ports.c_str(), 1);
   {
-    pinwright::testing::VirtualBoardProcess board({"--serial", "COM3", "--port-dir", ports});
+    pinwright::vboard::testing::BoardProcess board({"--serial", "COM3", "--port-dir", ports});
     pinwright::OsTransport transport;
     pinwright::DeviceManager manager(transport, pinwright::SystemClock());
     pinwright::Connection connection("COM3");

@@ -16,6 +16,7 @@ class PortDirectory {
   PortDirectory(const PortDirectory&) = delete;
   PortDirectory& operator=(const PortDirectory&) = delete;
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
 
  private:
   std::string path_;

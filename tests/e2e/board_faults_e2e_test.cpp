@@ -2,22 +2,21 @@
 // real sockets: every fault ends in its documented code, within its bounds,
 // and nothing escapes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "board/device_manager.h"
 #include "board/transport/os_transport.h"
-#include "virtual_board_process.h"
+#include "board_process.h"
+#include "os_test_support.h"
 
 namespace pinwright {
 namespace {
 
-using testing::VirtualBoardProcess;
+using VirtualBoardProcess = vboard::testing::BoardProcess;
 using namespace std::chrono_literals;
 
 // Every wait a tenth as long as asked: the board still has real time to
@@ -32,18 +31,10 @@ const uint8_t kSetCommand[] = {0x05, 0x01, 0x01, 0x0D, 0x0A};
 
 class BoardFaultsE2E : public ::testing::Test {
  protected:
-  BoardFaultsE2E() {
-    char pattern[] = "/tmp/pinwright-faults-XXXXXX";
-    ports_ = mkdtemp(pattern);
-    setenv("PINWRIGHT_PORT_DIR", ports_.c_str(), 1);
-  }
   ~BoardFaultsE2E() override {
     for (auto& connection : manager_.openConnections) {
       connection.IsSerial() ? transport_.SerialClose(connection) : transport_.TcpClose(connection);
     }
-    unsetenv("PINWRIGHT_PORT_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(ports_, ignored);
   }
 
   Connection& Open(const std::string& id) {
@@ -63,7 +54,7 @@ class BoardFaultsE2E : public ::testing::Test {
     return static_cast<int>(std::count(board.lines().begin(), board.lines().end(), line));
   }
 
-  std::string ports_;
+  test::PortDirectory ports_;
   OsTransport transport_{OsTransportLimits{300ms, 2000ms}};
   TenthClock clock_;
   DeviceManager manager_{transport_, clock_};
@@ -71,7 +62,7 @@ class BoardFaultsE2E : public ::testing::Test {
 };
 
 TEST_F(BoardFaultsE2E, SerialBoardThatFallsSilentTimesOutAfterOneResend) {
-  VirtualBoardProcess board({"--serial", "COM3", "--port-dir", ports_, "--trace"});
+  VirtualBoardProcess board({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
   Connection& link = Open("COM3");
   std::string result;
   ASSERT_EQ(Exchange(link, result), 0);
@@ -86,7 +77,7 @@ TEST_F(BoardFaultsE2E, SerialBoardThatFallsSilentTimesOutAfterOneResend) {
 }
 
 TEST_F(BoardFaultsE2E, SerialBoardThatVanishesFailsTheWrite) {
-  VirtualBoardProcess board({"--serial", "COM3", "--port-dir", ports_});
+  VirtualBoardProcess board({"--serial", "COM3", "--port-dir", ports_.path()});
   Connection& link = Open("COM3");
   ASSERT_TRUE(board.Command("away on"));
   std::string result;

@@ -2,22 +2,21 @@
 // TCP: connect, disconnect and reboot as FileMaker would call them.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "board/device_manager.h"
+#include "board_process.h"
+#include "os_test_support.h"
 #include "plugin_host.h"
-#include "virtual_board_process.h"
 
 namespace pinwright {
 namespace {
 
 using testing::PluginHost;
-using testing::VirtualBoardProcess;
+using VirtualBoardProcess = vboard::testing::BoardProcess;
 
 // Real waits, but a tenth as long: enough for the pty and the board's own
 // timing, and the suite stays quick.
@@ -32,33 +31,6 @@ class ZeroClock final : public Clock {
   void Sleep(std::chrono::milliseconds) override {}
 };
 
-class TempPortDir {
- public:
-  TempPortDir() {
-    char pattern[] = "/tmp/pinwright-ports-XXXXXX";
-    path_ = mkdtemp(pattern);
-    setenv("PINWRIGHT_PORT_DIR", path_.c_str(), 1);
-  }
-  ~TempPortDir() {
-    unsetenv("PINWRIGHT_PORT_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-int OpenFileCount() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
-
 class ConnectionE2E : public ::testing::Test {
  protected:
   void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
@@ -70,7 +42,7 @@ class ConnectionE2E : public ::testing::Test {
   }
 
   FastClock clock_;
-  TempPortDir ports_;
+  test::PortDirectory ports_;
   PluginHost host_;
 };
 
@@ -148,14 +120,14 @@ TEST_F(ConnectionE2E, RepeatedConnectsLeaveNoOpenFiles) {
   // One round first, so lazily opened process-wide files are not counted.
   ASSERT_EQ(host_.Call("Arduino_Connect", {"COM5"}), "0");
   ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM5"}), "0");
-  const int before = OpenFileCount();
+  const int before = test::OpenFileCount();
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(host_.Call("Arduino_Connect", {"COM5"}), "0") << "cycle " << i;
     ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.3.4"}), "0") << "cycle " << i;
     ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM5"}), "0");
     ASSERT_EQ(host_.Call("Arduino_Disconnect", {"127.0.3.4"}), "0");
   }
-  EXPECT_EQ(OpenFileCount(), before);
+  EXPECT_EQ(test::OpenFileCount(), before);
 }
 
 }  // namespace

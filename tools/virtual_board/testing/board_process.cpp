@@ -82,6 +82,7 @@ bool BoardProcess::ReadLine(std::string& line, Clock::time_point deadline) {
     if (newline != std::string::npos) {
       line = pending_.substr(0, newline);
       pending_.erase(0, newline + 1);
+      lines_.push_back(line);
       return true;
     }
     pollfd ready{fromBoard_.get(), POLLIN, 0};
@@ -100,6 +101,13 @@ bool BoardProcess::WaitForLine(const std::string& wanted, std::chrono::milliseco
     if (line == wanted) return true;
   }
   return false;
+}
+
+void BoardProcess::CollectFor(std::chrono::milliseconds duration) {
+  const auto deadline = Clock::now() + duration;
+  std::string line;
+  while (ReadLine(line, deadline)) {
+  }
 }
 
 bool BoardProcess::Command(const std::string& command) {

@@ -33,6 +33,10 @@ class BoardProcess {
   // Waits for a line equal to `line`, past the lines already waited for.
   bool WaitForLine(const std::string& line,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Reads what the board prints for `duration`, so that lines() is current.
+  void CollectFor(std::chrono::milliseconds duration);
+  // Every line the board has printed so far that has been read.
+  const std::vector<std::string>& lines() const { return lines_; }
 
  private:
   bool ReadLine(std::string& line, std::chrono::steady_clock::time_point deadline);
@@ -41,6 +45,7 @@ class BoardProcess {
   UniqueFd toBoard_;
   UniqueFd fromBoard_;
   std::string pending_;
+  std::vector<std::string> lines_;
 };
 
 // Reads exactly `count` bytes from `fd` (or fewer when `timeout` passes).
