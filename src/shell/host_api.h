@@ -36,16 +36,16 @@ typedef int32_t (*HostStartScriptProc)(const void* fileName, const void* scriptN
 // The record the host hands to FMExternCallProc. Only the fields the plug-in
 // uses are named; the gaps belong to the host.
 struct HostCallRecord {
-  int16_t sdkVersion;             // 0
-  uint8_t reserved2[11];          // 2..12
-  uint8_t messageNumber;          // 13
-  uint8_t reserved14;             // 14
-  uint8_t messageParameter;       // 15
-  uint8_t reserved16[8];          // 16..23
-  uint64_t outputSize;            // 24, low 32 bits used
-  void* moduleInstance;           // 32
-  uint64_t resultSlot;            // 40
-  uint64_t reserved48;            // 48
+  int16_t sdkVersion;               // 0
+  uint8_t reserved2[11];            // 2..12
+  uint8_t messageNumber;            // 13
+  uint8_t reserved14;               // 14
+  uint8_t messageParameter;         // 15
+  uint8_t reserved16[8];            // 16..23
+  uint64_t outputSize;              // 24, low 32 bits used
+  void* moduleInstance;             // 32
+  uint64_t resultSlot;              // 40
+  uint64_t reserved48;              // 48
   HostStartScriptProc startScript;  // 56
 };
 
@@ -102,9 +102,9 @@ uint64_t FM_ExprEnv_SessionID(const void* env, HostErrorRecord* err);
 int32_t FM_ExprEnv_Evaluate(const void* env, const void* expression, void* result,
                             HostErrorRecord* err);
 int32_t FM_ExprEnv_RegisterExternalFunction(const void* pluginId, int16_t id, const void* name,
-                                            const void* prototype, int16_t minArgs,
-                                            int16_t maxArgs, uint32_t flags,
-                                            HostFunctionHandler handler, HostErrorRecord* err);
+                                            const void* prototype, int16_t minArgs, int16_t maxArgs,
+                                            uint32_t flags, HostFunctionHandler handler,
+                                            HostErrorRecord* err);
 int32_t FM_ExprEnv_RegisterScriptStep(const void* pluginId, int16_t id, const void* name,
                                       const void* definition, const void* description,
                                       uint32_t flags, HostFunctionHandler handler,
