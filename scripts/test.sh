@@ -8,6 +8,7 @@ cd "$root"
 
 ./scripts/setup.sh
 jobs=$(nproc)
+./scripts/check-format.sh
 
 echo "== Windows build (mingw-w64)"
 cmake --preset windows >/dev/null
