@@ -15,22 +15,29 @@ address=${PINWRIGHT_DEMO_ADDRESS:-127.0.0.2}
 
 ports=$(mktemp -d /tmp/pinwright-demo-XXXXXX)
 board_pid=
+tail_pid=
 cleanup() {
   if [ -n "$board_pid" ]; then
     echo quit >&3 || true
     exec 3>&-
     wait "$board_pid" 2>/dev/null || true
   fi
+  [ -z "$tail_pid" ] || kill "$tail_pid" 2>/dev/null || true
   rm -rf "$ports"
 }
 trap cleanup EXIT
 
 mkfifo "$ports/control"
 "$board" --serial COM3 --port-dir "$ports" --tcp "$address" --trace <"$ports/control" \
-  | sed -u 's/^/    [board] /' &
+  >"$ports/board.log" 2>&1 &
 board_pid=$!
 exec 3>"$ports/control"
-sleep 0.5
+tail -n +1 -f "$ports/board.log" | sed -u 's/^/    [board] /' &
+tail_pid=$!
+for _ in $(seq 100); do
+  grep -q '^ready' "$ports/board.log" && break
+  sleep 0.1
+done
 
 sed "s/@IP@/$address/g" scripts/demo.fmh >"$ports/demo.fmh"
 echo "== fmhost $bin/Pinwright.fmx (boards: COM3 and $address)"
