@@ -1,47 +1,54 @@
 #!/usr/bin/env bash
-# Runs one fmhost scenario against the plug-in and a virtual board, and
-# compares the transcript with the expected one.
+# Runs one fmhost scenario against the plug-in and two virtual boards (one on
+# a serial port, one on TCP), and compares the transcript with the expected
+# one.
 #   run_scenario.sh linux BIN_DIR VIRTUAL_BOARD SCENARIO COM IP
 #   run_scenario.sh wine  BIN_DIR VIRTUAL_BOARD SCENARIO COM IP WINEPREFIX
 # In the scenario and its .expected file, @COM@ and @IP@ stand for the port
-# and the board's address, @PLATFORM@ for the platform word.
+# and the network board's address, @PLATFORM@ for the platform word.
 set -euo pipefail
 mode=$1 bin=$2 board=$3 scenario=$4 com=$5 ip=$6 prefix=${7:-}
 
 work=$(mktemp -d /tmp/pinwright-scenario-XXXXXX)
-board_pid=
+board_pids=()
 cleanup() {
-  if [ -n "$board_pid" ]; then
-    echo quit >&3 || true
-    exec 3>&- || true
-    wait "$board_pid" 2>/dev/null || true
-  fi
+  for fd in 3 4; do { echo quit >&$fd; } 2>/dev/null || true; done
+  exec 3>&- 4>&- || true
+  for pid in "${board_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 substitute() { sed -e "s/@COM@/$com/g" -e "s/@IP@/$ip/g" -e "s/@PLATFORM@/$platform/g" "$1"; }
 
-board_args=(--serial "$com" --port-dir "$work" --tcp "$ip")
 if [ "$mode" = wine ]; then
   platform=Windows
-  board_args+=(--wine-dosdevices "$prefix/dosdevices")
+  serial_args=(--serial "$com" --port-dir "$work" --wine-dosdevices "$prefix/dosdevices")
 else
   platform=Linux
+  serial_args=(--serial "$com" --port-dir "$work")
 fi
 # Extra board options may stand in the scenario's first line: "# board: ...".
 extra=(); read -r -a extra < <(sed -n '1s/^# board: *//p' "$scenario") || true
-board_args+=("${extra[@]}")
 
-mkfifo "$work/board-in"
-"$board" "${board_args[@]}" <"$work/board-in" >"$work/board-out" 2>&1 &
-board_pid=$!
-exec 3>"$work/board-in"
-for _ in $(seq 100); do
-  grep -q '^ready' "$work/board-out" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q '^ready' "$work/board-out" || { echo "the virtual board did not start:"; cat "$work/board-out"; exit 1; }
+# Two boards, as on a desk: one on the serial line, one on the network.
+start_board() {  # NAME FD ARGS...
+  local name=$1 fd=$2
+  shift 2
+  mkfifo "$work/$name-in"
+  "$board" "$@" "${extra[@]}" <"$work/$name-in" >"$work/$name-out" 2>&1 &
+  board_pids+=($!)
+  eval "exec $fd>\"$work/$name-in\""
+  for _ in $(seq 100); do
+    grep -q '^ready' "$work/$name-out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "the $name board did not start:"
+  cat "$work/$name-out"
+  exit 1
+}
+start_board serial 3 "${serial_args[@]}"
+start_board tcp 4 --tcp "$ip"
 
 substitute "$scenario" >"$work/script.txt"
 substitute "${scenario%.fmh}.expected" >"$work/expected.txt"
@@ -59,8 +66,8 @@ else
 fi
 
 if ! diff -u "$work/expected.txt" "$work/actual.txt"; then
-  echo "--- virtual board output:"
-  cat "$work/board-out"
+  echo "--- virtual boards' output:"
+  cat "$work/serial-out" "$work/tcp-out"
   exit 1
 fi
 echo "transcript matches ($mode)"

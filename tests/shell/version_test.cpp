@@ -71,7 +71,7 @@ TEST_F(Version, LeavesTheLastErrorAlone) {
 
 TEST_F(Version, FunctionsNotBuiltYetAnswerNotImplemented) {
   for (const char* name :
-       {"Arduino_Get", "Arduino_Set", "Arduino_Read", "Arduino_Write", "Arduino_SetScriptEvent"}) {
+       {"Arduino_Set", "Arduino_Read", "Arduino_Write", "Arduino_SetScriptEvent"}) {
     SCOPED_TRACE(name);
     const HostFunctionHandler handler = HandlerOf(name);
     ASSERT_NE(handler, nullptr);
