@@ -65,7 +65,9 @@ int32_t OsTransport::SerialRead(const Connection& connection, uint8_t* buffer, u
                                 uint32_t* received) {
   *received = 0;
   HANDLE port = Handle(connection);
-  ClearCommError(port, &commErrors, &commStatus);
+  // Without timeouts a read of bytes that are not there waits for ever: a
+  // status query that failed must not leave an older count in place.
+  if (!ClearCommError(port, &commErrors, &commStatus)) commStatus.cbInQue = 0;
   const DWORD queued = commStatus.cbInQue;
   const DWORD wanted = queued < max ? queued : max;
   DWORD got = 0;
