@@ -38,6 +38,12 @@ class OsTransport final : public Transport {
   int32_t TcpClose(const Connection& connection) override;
 
  private:
+  enum class ReceiveOutcome { kData, kPeerClosed, kBoundPassed, kFailed };
+  // One wait of at most the receive bound, then one receive: the part of
+  // TcpReceive that each operating system does its own way.
+  ReceiveOutcome ReceiveOnce(const Connection& connection, uint8_t* buffer, int32_t max,
+                             uint32_t* received) const;
+
   const OsTransportLimits limits_;
 };
 

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -91,38 +90,23 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
   return kNoError;
 }
 
-int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
-                                uint32_t* received) {
-  *received = 0;
-  if (max <= 0) return kNoError;
-  std::memset(buffer, 0, static_cast<size_t>(max));
-  clock().Sleep(std::chrono::milliseconds(100));
-  if (connection.socket == kNoSocket) return kTcpReceiveFailed;
-
+OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connection, uint8_t* buffer,
+                                                     int32_t max, uint32_t* received) const {
   const int fd = Fd(connection);
-  for (int attempt = 0; attempt < 5000; ++attempt) {
+  for (;;) {
     pollfd waiting{fd, POLLIN, 0};
     const int ready = ::poll(&waiting, 1, PollMs(limits_.receiveBound));
-    if (ready < 0 && errno == EINTR) {
-      --attempt;
-      continue;
-    }
-    if (ready < 0) return kTcpReceiveFailed;
-    if (ready == 0) return kNoError;  // the bound passed: an empty reply
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return ReceiveOutcome::kFailed;
+    if (ready == 0) return ReceiveOutcome::kBoundPassed;
 
     const ssize_t got = ::recv(fd, buffer, static_cast<size_t>(max), 0);
-    if (got < 0 && errno == EINTR) {
-      --attempt;
-      continue;
-    }
-    if (got < 0) return kTcpReceiveFailed;
-    if (got > 0) {
-      *received = static_cast<uint32_t>(got);
-      return kNoError;
-    }
-    clock().Sleep(std::chrono::milliseconds(1));  // the peer has closed its side
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return ReceiveOutcome::kFailed;
+    if (got == 0) return ReceiveOutcome::kPeerClosed;
+    *received = static_cast<uint32_t>(got);
+    return ReceiveOutcome::kData;
   }
-  return kNoError;
 }
 
 int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {

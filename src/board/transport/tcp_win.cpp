@@ -5,7 +5,6 @@
 #include <ws2tcpip.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -85,34 +84,23 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
   return kNoError;
 }
 
-int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
-                                uint32_t* received) {
-  *received = 0;
-  if (max <= 0) return kNoError;
-  std::memset(buffer, 0, static_cast<size_t>(max));
-  clock().Sleep(std::chrono::milliseconds(100));
-  if (connection.socket == kNoSocket) return kTcpReceiveFailed;
-
+OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connection, uint8_t* buffer,
+                                                     int32_t max, uint32_t* received) const {
   const SOCKET s = Socket(connection);
   const auto boundMs = limits_.receiveBound.count();
-  for (int attempt = 0; attempt < 5000; ++attempt) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    timeval bound{static_cast<long>(boundMs / 1000), static_cast<long>((boundMs % 1000) * 1000)};
-    const int ready = select(0, &readable, nullptr, nullptr, &bound);
-    if (ready == SOCKET_ERROR) return kTcpReceiveFailed;
-    if (ready == 0) return kNoError;  // the bound passed: an empty reply
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(s, &readable);
+  timeval bound{static_cast<long>(boundMs / 1000), static_cast<long>((boundMs % 1000) * 1000)};
+  const int ready = select(0, &readable, nullptr, nullptr, &bound);
+  if (ready == SOCKET_ERROR) return ReceiveOutcome::kFailed;
+  if (ready == 0) return ReceiveOutcome::kBoundPassed;
 
-    const int got = recv(s, reinterpret_cast<char*>(buffer), max, 0);
-    if (got == SOCKET_ERROR) return kTcpReceiveFailed;
-    if (got > 0) {
-      *received = static_cast<uint32_t>(got);
-      return kNoError;
-    }
-    clock().Sleep(std::chrono::milliseconds(1));  // the peer has closed its side
-  }
-  return kNoError;
+  const int got = recv(s, reinterpret_cast<char*>(buffer), max, 0);
+  if (got == SOCKET_ERROR) return ReceiveOutcome::kFailed;
+  if (got == 0) return ReceiveOutcome::kPeerClosed;
+  *received = static_cast<uint32_t>(got);
+  return ReceiveOutcome::kData;
 }
 
 int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {
