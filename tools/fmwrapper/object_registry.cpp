@@ -22,6 +22,17 @@ const char* KindName(Kind kind) {
   return "object";
 }
 
+void ObjectRegistry::CheckLive(const void* address, Kind kind) const {
+  const auto found = slots_.find(address);
+  if (address == nullptr || found == slots_.end()) {
+    throw Misuse(std::string("not a live ") + KindName(kind));
+  }
+  if (found->second.kind != kind) {
+    throw Misuse(std::string("a ") + KindName(found->second.kind) + " where a " + KindName(kind) +
+                 " was expected");
+  }
+}
+
 void ObjectRegistry::AdoptObject(const void* address, Kind kind,
                                  std::unique_ptr<HostObject> object) {
   object->ForEachPart([this](const void* part, Kind partKind) {
@@ -32,14 +43,8 @@ void ObjectRegistry::AdoptObject(const void* address, Kind kind,
 }
 
 void ObjectRegistry::Release(const void* address, Kind kind) {
+  CheckLive(address, kind);
   const auto found = slots_.find(address);
-  if (address == nullptr || found == slots_.end()) {
-    throw Misuse(std::string("not a live ") + KindName(kind));
-  }
-  if (found->second.kind != kind) {
-    throw Misuse(std::string("a ") + KindName(found->second.kind) + " where a " + KindName(kind) +
-                 " was expected");
-  }
   if (!found->second.owned) {
     throw Misuse(std::string("deleting a ") + KindName(kind) + " that belongs to another object");
   }
@@ -51,14 +56,7 @@ void ObjectRegistry::Release(const void* address, Kind kind) {
 }
 
 void* ObjectRegistry::FindObject(const void* address, Kind kind) const {
-  const auto found = slots_.find(address);
-  if (address == nullptr || found == slots_.end()) {
-    throw Misuse(std::string("not a live ") + KindName(kind));
-  }
-  if (found->second.kind != kind) {
-    throw Misuse(std::string("a ") + KindName(found->second.kind) + " where a " + KindName(kind) +
-                 " was expected");
-  }
+  CheckLive(address, kind);
   return const_cast<void*>(address);
 }
 

@@ -44,6 +44,8 @@ class ObjectRegistry {
 
   void AdoptObject(const void* address, Kind kind, std::unique_ptr<HostObject> object);
   void* FindObject(const void* address, Kind kind) const;
+  // Throws Misuse unless `address` is a live object of `kind`.
+  void CheckLive(const void* address, Kind kind) const;
 
   std::unordered_map<const void*, Slot> slots_;
   uint64_t generation_ = 0;
