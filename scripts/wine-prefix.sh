@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 prefix=${PINWRIGHT_WINEPREFIX:-$root/build/wine-prefix}
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
-  WINEPREFIX=$prefix WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX=$prefix wineserver -w || true
 fi
 [ -f "$prefix/system.reg" ] || { echo "could not create the Wine prefix $prefix" >&2; exit 1; }

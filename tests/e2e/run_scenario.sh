@@ -54,18 +54,26 @@ substitute "$scenario" >"$work/script.txt"
 substitute "${scenario%.fmh}.expected" >"$work/expected.txt"
 
 if [ "$mode" = wine ]; then
-  export WINEPREFIX=$prefix WINEDEBUG=-all
+  # No Mono or Gecko: nothing here needs them, and a prefix must not try to
+  # install them.
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # Started here so that the server's own diagnostics stay out of the test log.
   wineserver -p5 </dev/null >/dev/null 2>&1 || true
-  plugin=$(winepath -w "$bin/Pinwright.fmx64")
-  script=$(winepath -w "$work/script.txt")
-  wine "$bin/fmhost.exe" --script "$script" "$plugin" >"$work/actual.txt" 2>&1
+  # Wine's drive Z: is the Unix root.
+  windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+  plugin=$(windows_path "$(cd "$bin" && pwd)/Pinwright.fmx64")
+  script=$(windows_path "$work/script.txt")
+  status=0
+  wine "$bin/fmhost.exe" --script "$script" "$plugin" >"$work/actual.txt" 2>&1 || status=$?
 else
+  status=0
   PINWRIGHT_PORT_DIR=$work "$bin/fmhost" --script "$work/script.txt" "$bin/Pinwright.fmx" \
-    >"$work/actual.txt" 2>&1
+    >"$work/actual.txt" 2>&1 || status=$?
 fi
 
-if ! diff -u "$work/expected.txt" "$work/actual.txt"; then
+if [ "$status" -ne 0 ] || ! diff -u "$work/expected.txt" "$work/actual.txt"; then
+  echo "--- fmhost exited with $status; its output:"
+  cat "$work/actual.txt"
   echo "--- virtual boards' output:"
   cat "$work/serial-out" "$work/tcp-out"
   exit 1
