@@ -57,8 +57,17 @@ if [ "$mode" = wine ]; then
   # No Mono or Gecko: nothing here needs them, and a prefix must not try to
   # install them.
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # Started here so that the server's own diagnostics stay out of the test log.
-  wineserver -p5 </dev/null >/dev/null 2>&1 || true
+  # A wineserver that daemonises leads a session of its own, so the board's
+  # pty it opens becomes its controlling terminal, and the board's reboot
+  # (the pty going away) hangs the server up. Run in the foreground it leads
+  # no session. Wine must not start one of its own before this one listens.
+  wineserver -f -p5 </dev/null >/dev/null 2>&1 &
+  server=$!
+  for _ in $(seq 200); do
+    [ -S "/proc/$server/cwd/socket" ] && break
+    kill -0 "$server" 2>/dev/null || break  # ours from an earlier run still serves
+    sleep 0.05
+  done
   # Wine's drive Z: is the Unix root.
   windows_path() { printf 'Z:%s' "${1//\//\\}"; }
   plugin=$(windows_path "$(cd "$bin" && pwd)/Pinwright.fmx64")
