@@ -54,6 +54,19 @@ void Report(const DeviceManager& manager, int32_t code, void* result, const void
   }
 }
 
+// The one connectionID of Disconnect and Reboot; empty after reporting a
+// parameter error.
+std::string SoleConnectionId(const void* parameters, const char* countMessage, void* result,
+                             const void* env) {
+  if (ParameterCount(parameters) != 1) {
+    SetFunctionResult(kWrongParameter, countMessage, result, env);
+    return {};
+  }
+  std::string id = TextToString(ParameterText(parameters, 0));
+  if (id.empty()) SetFunctionResult(kWrongParameter, kEmptyConnectionId, result, env);
+  return id;
+}
+
 }  // namespace
 
 int16_t Arduino_Connect(int16_t, const void* env, const void* parameters, void* result) {
@@ -80,11 +93,8 @@ int16_t Arduino_Connect(int16_t, const void* env, const void* parameters, void* 
 
 int16_t Arduino_Disconnect(int16_t, const void* env, const void* parameters, void* result) {
   return RunHandler(env, result, [&] {
-    if (ParameterCount(parameters) != 1) {
-      return SetFunctionResult(kWrongParameter, kInvalidParameterCount, result, env);
-    }
-    const std::string id = TextToString(ParameterText(parameters, 0));
-    if (id.empty()) return SetFunctionResult(kWrongParameter, kEmptyConnectionId, result, env);
+    const std::string id = SoleConnectionId(parameters, kInvalidParameterCount, result, env);
+    if (id.empty()) return;
     DeviceManager& manager = DeviceManager::Instance();
     Report(manager, manager.Disconnect(id), result, env);
   });
@@ -92,11 +102,8 @@ int16_t Arduino_Disconnect(int16_t, const void* env, const void* parameters, voi
 
 int16_t Arduino_Reboot(int16_t, const void* env, const void* parameters, void* result) {
   return RunHandler(env, result, [&] {
-    if (ParameterCount(parameters) != 1) {
-      return SetFunctionResult(kWrongParameter, kInvalidParametersCount, result, env);
-    }
-    const std::string id = TextToString(ParameterText(parameters, 0));
-    if (id.empty()) return SetFunctionResult(kWrongParameter, kEmptyConnectionId, result, env);
+    const std::string id = SoleConnectionId(parameters, kInvalidParametersCount, result, env);
+    if (id.empty()) return;
 
     DeviceManager& manager = DeviceManager::Instance();
     Connection& connection = manager.FindConnection(id);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/board_codes.h"
+#include "board/transport/tcp_failure_texts.h"
 
 namespace pinwright {
 
@@ -32,6 +33,14 @@ int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, i
     }
   }
   return kNoError;
+}
+
+int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {
+  if (connection.socket != kNoSocket && SendOnce(connection, bytes, count)) return kNoError;
+  TcpClose(connection);
+  connection.socket = kNoSocket;  // closed: never close that number again
+  SetTcpFailure(kSendFailed);
+  return kTcpFailure;
 }
 
 Transport& PlatformTransport() {

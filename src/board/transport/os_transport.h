@@ -43,6 +43,8 @@ class OsTransport final : public Transport {
   // TcpReceive that each operating system does its own way.
   ReceiveOutcome ReceiveOnce(const Connection& connection, uint8_t* buffer, int32_t max,
                              uint32_t* received) const;
+  // One send of all the bytes; false when the system reports an error.
+  bool SendOnce(const Connection& connection, const uint8_t* bytes, uint32_t count) const;
 
   const OsTransportLimits limits_;
 };

@@ -109,21 +109,14 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
   }
 }
 
-int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {
+bool OsTransport::SendOnce(const Connection& connection, const uint8_t* bytes,
+                           uint32_t count) const {
   ssize_t sent = -1;
-  if (connection.socket != kNoSocket) {
-    // A board that reset the link must not raise SIGPIPE in the host.
-    do {
-      sent = ::send(Fd(connection), bytes, count, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-  }
-  if (sent < 0) {
-    TcpClose(connection);
-    connection.socket = kNoSocket;  // closed: never close that number again
-    SetTcpFailure(kSendFailed);
-    return kTcpFailure;
-  }
-  return kNoError;
+  // A board that reset the link must not raise SIGPIPE in the host.
+  do {
+    sent = ::send(Fd(connection), bytes, count, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent >= 0;
 }
 
 int32_t OsTransport::TcpClose(const Connection& connection) {

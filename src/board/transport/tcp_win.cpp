@@ -103,17 +103,10 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
   return ReceiveOutcome::kData;
 }
 
-int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {
-  const bool sent = connection.socket != kNoSocket &&
-                    send(Socket(connection), reinterpret_cast<const char*>(bytes),
-                         static_cast<int>(count), 0) != SOCKET_ERROR;
-  if (!sent) {
-    TcpClose(connection);
-    connection.socket = kNoSocket;  // closed: never close that handle again
-    SetTcpFailure(kSendFailed);
-    return kTcpFailure;
-  }
-  return kNoError;
+bool OsTransport::SendOnce(const Connection& connection, const uint8_t* bytes,
+                           uint32_t count) const {
+  return send(Socket(connection), reinterpret_cast<const char*>(bytes), static_cast<int>(count),
+              0) != SOCKET_ERROR;
 }
 
 int32_t OsTransport::TcpClose(const Connection& connection) {
