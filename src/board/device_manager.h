@@ -48,6 +48,12 @@ class DeviceManager {
   int32_t Transact(Connection& connection, const uint8_t* command, uint32_t length,
                    std::string& result, int32_t mode);
 
+  // Ask the board whether its character display, or its stepper driver, is
+  // switched on. False with the query's code and message when the board did
+  // not answer 0 or 1; `code` is 0 and `message` empty otherwise.
+  bool IsLcdEnabled(Connection& connection, int32_t& code, std::string& message);
+  bool IsStepperEnabled(Connection& connection, int32_t& code, std::string& message);
+
   // Served from the host's idle time; 1 when there was nothing to serve.
   int32_t PollScriptEvents();
 

@@ -1,0 +1,67 @@
+#include "board/protocol/query.h"
+
+#include <array>
+#include <utility>
+
+#include "board/device_manager.h"
+#include "board/pins.h"
+#include "shell/error_codes.h"
+
+namespace pinwright {
+namespace {
+
+constexpr std::array<const char*, 3> kLanTypeNames = {"none", "ethernet", "wifi"};
+constexpr std::array<const char*, 2> kStepperModeNames = {"step", "run"};
+
+// Tables are numbered from 1 on the wire.
+template <size_t N>
+const char* NameOf(const std::array<const char*, N>& names, uint8_t value) {
+  return value >= 1 && value <= N ? names[value - 1] : nullptr;
+}
+
+template <size_t N>
+int32_t ValueOf(const std::array<const char*, N>& names, const std::string& name) {
+  for (size_t i = 0; i < N; ++i) {
+    if (name == names[i]) return static_cast<int32_t>(i + 1);
+  }
+  return -1;
+}
+
+void EndFrame(uint8_t* buffer, int32_t at) {
+  buffer[at] = 0x0D;
+  buffer[at + 1] = 0x0A;
+  buffer[at + 2] = 0x00;
+}
+
+}  // namespace
+
+int32_t EncodeQuery(DeviceManager& manager, uint8_t code, uint8_t* buffer) {
+  buffer[0] = 0x04;
+  buffer[1] = code;
+  EndFrame(buffer, 2);
+  manager.lastCommandLength = 4;
+  return 5;
+}
+
+int32_t EncodePinSettingQuery(DeviceManager& manager, std::string pin, uint8_t* buffer,
+                              int32_t& code, std::string& message) {
+  buffer[0] = 0x04;
+  buffer[1] = kQueryPinSetting;
+  if (EncodePinByte(std::move(pin), buffer, 2)) {
+    code = kNoError;
+    message.clear();
+  } else {
+    code = kWrongParameter;
+    message = "Invalid pin number";
+  }
+  EndFrame(buffer, 3);
+  manager.lastCommandLength = 5;
+  return 6;
+}
+
+const char* LanTypeName(uint8_t value) { return NameOf(kLanTypeNames, value); }
+int32_t LanTypeFromName(const std::string& name) { return ValueOf(kLanTypeNames, name); }
+const char* StepperModeName(uint8_t value) { return NameOf(kStepperModeNames, value); }
+int32_t StepperModeFromName(const std::string& name) { return ValueOf(kStepperModeNames, name); }
+
+}  // namespace pinwright
