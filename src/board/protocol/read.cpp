@@ -1,0 +1,86 @@
+#include "board/protocol/read.h"
+
+#include <algorithm>
+
+#include "board/device_manager.h"
+#include "board/protocol/number_text.h"
+#include "board/protocol/reply_decoders.h"
+#include "shell/error_codes.h"
+
+namespace pinwright {
+namespace {
+
+constexpr uint32_t kEepromCountHigh = 4;
+constexpr uint32_t kEepromData = 6;
+
+uint32_t ReceivedBytes(const Reply& reply) { return std::min(reply.received, kReplyBufferSize); }
+
+// A position this reply did not reach reads as 00: what an earlier read left
+// there belongs to another answer.
+uint8_t ReceivedByte(const Reply& reply, uint32_t position) {
+  return position < ReceivedBytes(reply) ? reply.buffer[position] : 0x00;
+}
+
+// All data bytes as one signed big-endian number; of more than eight bytes
+// the last eight count.
+int64_t BigEndianSigned(const uint8_t* data, uint32_t count, uint8_t signByte) {
+  uint64_t value = (signByte & 0x80) != 0 ? ~uint64_t{0} : 0;
+  for (uint32_t i = 0; i < count; ++i) value = (value << 8) | data[i];
+  return static_cast<int64_t>(value);
+}
+
+int32_t DecodeEeprom(const Reply& reply, std::string& result, int32_t mode) {
+  const uint32_t count =
+      ReceivedByte(reply, kEepromCountHigh) * 256U + ReceivedByte(reply, kEepromCountHigh + 1);
+  // A block cut short is no successful read.
+  if (kEepromData + count > ReceivedBytes(reply)) {
+    result = kUnparsableReply;
+    return kInvalidResponse;
+  }
+  const uint8_t* const data = reply.buffer.data() + kEepromData;
+  if (mode == kTypeOfDataText) {
+    result.append(reinterpret_cast<const char*>(data), count);
+  } else {
+    // The sign comes from byte 6 even for an empty block, where a
+    // well-formed reply has its CR there.
+    result = FormatDecimal(BigEndianSigned(data, count, ReceivedByte(reply, kEepromData)));
+  }
+  return kNoError;
+}
+
+}  // namespace
+
+int32_t DecodeReadReply(DeviceManager&, const uint8_t* command, int32_t, const Reply& reply,
+                        std::string& result, int32_t mode) {
+  switch (command[1]) {
+    case kReadInputState:
+      result = FormatDecimal(static_cast<int8_t>(ReceivedByte(reply, 3)));
+      return kNoError;
+    case kReadAnalog:
+      result = WordToText(ReceivedByte(reply, 3), ReceivedByte(reply, 4));
+      return kNoError;
+    case kReadEeprom:
+      return DecodeEeprom(reply, result, mode);
+    default:
+      // The firmware answers I2C and SPI reads, but what they return is not
+      // decoded.
+      return kNotImplemented;
+  }
+}
+
+std::string WordToText(uint8_t high, uint8_t low) { return FormatDecimal(high * 256 + low); }
+
+std::optional<std::string> RawToTemperature(const std::string& raw) {
+  const std::optional<double> x = ParseDouble(raw);
+  if (!x) return std::nullopt;
+  return FormatFixed6((*x * 500.0) / 1023.0 - 0.5);
+}
+
+std::optional<std::string> RawToVoltage(const std::string& raw) {
+  const std::optional<int32_t> value = ParseDecimal32(raw);
+  if (!value) return std::nullopt;
+  const auto v = static_cast<uint16_t>(*value);
+  return FormatFixed6((v * 5.0) / 1023.0);
+}
+
+}  // namespace pinwright
