@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "board/board_lock.h"
+
 namespace pinwright {
 
 // Records a handler that failed with an exception as -50 with the error
@@ -12,9 +14,9 @@ namespace pinwright {
 // ignored: there is nobody left to tell.
 void ReportHandlerFailure(const void* env, void* result) noexcept;
 
-// Runs `body` and answers the host's 0; whatever the body raises (a host
-// error, lack of memory, a failed conversion) is reported by
-// ReportHandlerFailure instead of reaching the host:
+// Runs `body` under the board-work lock and answers the host's 0; whatever
+// the body raises (a host error, lack of memory, a failed conversion) is
+// reported by ReportHandlerFailure instead of reaching the host:
 //
 //   int16_t Arduino_Foo(int16_t, const void* env, const void* parameters, void* result) {
 //     return RunHandler(env, result, [&] { ... SetFunctionResult(...); });
@@ -22,6 +24,7 @@ void ReportHandlerFailure(const void* env, void* result) noexcept;
 template <typename Body>
 int16_t RunHandler(const void* env, void* result, Body&& body) noexcept {
   try {
+    const BoardWorkLock lock(BoardWorkMutex());
     body();
   } catch (...) {
     ReportHandlerFailure(env, result);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "board/board_lock.h"
 #include "board/device_manager.h"
 #include "shell/call_record.h"
 #include "shell/host_strings.h"
@@ -19,7 +20,11 @@ void PollScriptEvents() { DeviceManager::Instance().PollScriptEvents(); }
 
 std::atomic<IdlePoll> idlePoll{PollScriptEvents};
 
-void OnUserIdle() { idlePoll.load()(); }
+// The poll reads boards and starts scripts: board work like a handler's.
+void OnUserIdle() {
+  const BoardWorkLock lock(BoardWorkMutex());
+  idlePoll.load()();
+}
 
 void OnOtherIdle(uint8_t idleType) {
   if (idleType == kIdleUserNot) OnUserIdle();

@@ -2,6 +2,11 @@
 // types poll for script events, and the messages it leaves alone.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/board_lock.h"
 #include "shell_test_host.h"
 
 namespace pinwright::testing {
@@ -46,10 +51,38 @@ TEST_F(EntryPoint, IdlePollsOnlyForTypes0And1AfterASuccessfulInit) {
   EXPECT_EQ(CountPolls(idleAll), 0) << "after Shutdown";
 }
 
-TEST_F(EntryPoint, TheRealIdlePollAnswersWithoutEvents) {
+// Whether another thread could take the board-work lock now.
+bool BoardWorkIsFree() {
+  bool free = false;
+  std::thread([&] {
+    free = BoardWorkMutex().try_lock();
+    if (free) BoardWorkMutex().unlock();
+  }).join();
+  return free;
+}
+
+bool pollSawTheLockHeld = false;
+std::string answerFromInsideThePoll;
+
+TEST_F(EntryPoint, TheIdlePollHoldsTheBoardLockAndTheHostMayCallBackIn) {
   ASSERT_EQ(Init(57), 57);
+  pollSawTheLockHeld = false;
+  answerFromInsideThePoll.clear();
+  const IdlePoll real = ReplaceIdlePoll([] {
+    pollSawTheLockHeld = !BoardWorkIsFree();
+    // A host that runs a calculation from inside the poll's callback, on
+    // the same thread: the lock must let it through.
+    const fmwrapper::Env env(1);
+    const fmwrapper::Params params(std::vector<std::string>{"long"});
+    fmwrapper::Result result;
+    HandlerOf("Arduino_Version")(1, env.get(), params.get(), result.get());
+    answerFromInsideThePoll = result.Text();
+  });
   Send(kHostMessageIdle, 0);
-  Send(kHostMessageIdle, 1);
+  ReplaceIdlePoll(real);
+  EXPECT_TRUE(pollSawTheLockHeld);
+  EXPECT_EQ(answerFromInsideThePoll, "Pinwright 1.0");
+  EXPECT_TRUE(BoardWorkIsFree()) << "released after the poll";
 }
 
 TEST_F(EntryPoint, OtherMessagesLeaveResultSlotAndRegistrationsAlone) {

@@ -1,0 +1,109 @@
+// A server host calls from several threads at once. Each thread connects,
+// exchanges with and disconnects its own boards while the others do the
+// same: no call may see another's half-done work (the open-connection list
+// reallocated or shifted under an exchange), and every answer stays the one
+// a lone caller would get.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/device_manager.h"
+#include "fmwrapper_control.h"
+#include "functions/handlers.h"
+#include "os_test_support.h"
+#include "shell/results.h"
+
+namespace pinwright {
+namespace {
+
+// The exchanges still cross real ptys; only the protocol's waits are skipped.
+class ZeroClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds) override {}
+};
+
+constexpr int kThreads = 4;
+constexpr int kPortsPerThread = 6;
+constexpr int kRounds = 25;
+
+// Long enough that the ids live on the heap: a list shifted under a reader
+// then frees what it reads.
+std::string PortName(int thread, int port) {
+  return "concurrent-board-port-" + std::to_string(thread) + "-" + std::to_string(port);
+}
+
+std::string Call(HostFunctionHandler handler, const fmwrapper::Env& env,
+                 const std::vector<std::string>& parameters) {
+  const fmwrapper::Params params(parameters);
+  fmwrapper::Result result;
+  handler(0, env.get(), params.get(), result.get());
+  return result.Text();
+}
+
+std::string LastError(const fmwrapper::Env& env) {
+  fmwrapper::Result result;
+  GetLastErrorCode(env.get(), result.get());
+  return result.Text();
+}
+
+class ConcurrentCalls : public ::testing::Test {
+ protected:
+  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
+  void TearDown() override {
+    DeviceManager::Instance().UseServices(PlatformTransport(), SystemClock());
+  }
+
+  ZeroClock clock_;
+  test::PortDirectory ports_;
+};
+
+TEST_F(ConcurrentCalls, ConnectExchangeAndDisconnectFromSeveralThreads) {
+  std::vector<std::unique_ptr<test::Pty>> boards;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int p = 0; p < kPortsPerThread; ++p) {
+      boards.push_back(std::make_unique<test::Pty>(ports_ / PortName(t, p)));
+    }
+  }
+
+  // What went wrong, per thread; gtest's assertions are kept to this thread.
+  std::vector<std::vector<std::string>> faults(kThreads);
+  const auto work = [&](int t) {
+    const fmwrapper::Env env(0xC0C0 + static_cast<uint64_t>(t));
+    const auto expect = [&](const std::string& what, const std::string& got,
+                            const std::string& wanted) {
+      if (got != wanted) faults[t].push_back(what + ": " + got + " instead of " + wanted);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+      for (int p = 0; p < kPortsPerThread; ++p) {
+        expect("connect", Call(Arduino_Connect, env, {PortName(t, p)}), "0");
+      }
+      // No board answers on these ports: the exchange runs its full course
+      // of polls and the resend, all through the record it looked up.
+      expect("reboot", Call(Arduino_Reboot, env, {PortName(t, round % kPortsPerThread)}), "?");
+      expect("its error", LastError(env), "-8");
+      const std::string open = Call(Arduino_Get, env, {"connectedDevices"});
+      for (int p = 0; p < kPortsPerThread; ++p) {
+        if (open.find(PortName(t, p)) == std::string::npos) {
+          faults[t].push_back("not listed as open: " + PortName(t, p));
+        }
+      }
+      for (int p = 0; p < kPortsPerThread; ++p) {
+        expect("disconnect", Call(Arduino_Disconnect, env, {PortName(t, p)}), "0");
+      }
+    }
+  };
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (std::thread& thread : threads) thread.join();
+
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(faults[t], std::vector<std::string>{}) << "thread " << t;
+  }
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "");
+}
+
+}  // namespace
+}  // namespace pinwright
