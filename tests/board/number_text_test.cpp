@@ -88,6 +88,9 @@ TEST(NumberText, Formatting) {
   EXPECT_EQ(FormatFixed6(2.00391), "2.003910");
   EXPECT_EQ(FormatFixed6(-0.5), "-0.500000");
   EXPECT_EQ(FormatFixed6(1e20), "100000000000000000000.000000");
+  EXPECT_EQ(FormatHexUpper(0), "0");
+  EXPECT_EQ(FormatHexUpper(0x0A), "A");
+  EXPECT_EQ(FormatHexUpper(0xDEADBEEF), "DEADBEEF");
 }
 
 // A host that runs with a comma as its decimal point must not change a thing.

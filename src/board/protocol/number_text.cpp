@@ -114,6 +114,15 @@ std::string FormatDecimal(int64_t value) {
   return std::string(digits.data(), end);
 }
 
+std::string FormatHexUpper(uint32_t value) {
+  std::array<char, 8> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
+  for (char* c = digits.data(); c != end; ++c) {
+    if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
+  }
+  return std::string(digits.data(), end);
+}
+
 std::string FormatFixed6(double value) {
   // The largest double has 309 digits before the point.
   std::array<char, 400> digits{};

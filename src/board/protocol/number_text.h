@@ -30,6 +30,8 @@ std::optional<double> ParseDouble(std::string_view text);
 
 // The plain decimal form: "-" for negatives, no "+", no leading zeros.
 std::string FormatDecimal(int64_t value);
+// Upper-case hexadecimal digits, no prefix, no leading zeros: "0", "A", "FF".
+std::string FormatHexUpper(uint32_t value);
 // Fixed notation with six decimals, as printf's "%f": "2.003910".
 std::string FormatFixed6(double value);
 

@@ -1,0 +1,211 @@
+#include "board/protocol/query_reply.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "board/device_manager.h"
+#include "board/pins.h"
+#include "board/protocol/number_text.h"
+#include "board/protocol/query.h"
+#include "board/protocol/reply_decoders.h"
+#include "shell/error_codes.h"
+
+namespace pinwright {
+namespace {
+
+constexpr int32_t kDataStart = 2;
+constexpr int32_t kBoardPins = 20;
+
+uint32_t Received(const Reply& reply) {
+  return std::min<uint32_t>(reply.received, kReplyBufferSize);
+}
+
+// A pin byte is read as signed: anything outside 0..19 has no name.
+std::string PinText(const Reply& reply, int32_t index) {
+  const int32_t pin = static_cast<int8_t>(ReplyByte(reply, index));
+  return PinName(static_cast<uint32_t>(pin));
+}
+
+// "RS=12;E=11;..." from consecutive pin bytes.
+std::string PinList(const Reply& reply, std::initializer_list<const char*> labels) {
+  std::string text;
+  int32_t index = kDataStart;
+  for (const char* label : labels) {
+    if (index != kDataStart) text += ';';
+    text += label;
+    text += '=';
+    text += PinText(reply, index++);
+  }
+  return text;
+}
+
+std::string JoinBytes(const Reply& reply, int32_t count, char separator,
+                      std::string (*format)(uint8_t)) {
+  std::string text;
+  for (int32_t i = 0; i < count; ++i) {
+    if (i != 0) text += separator;
+    text += format(ReplyByte(reply, kDataStart + i));
+  }
+  return text;
+}
+
+int32_t Fail(std::string& result) {
+  result = kCouldNotParse;
+  return kInvalidResponse;
+}
+
+using Decoder = int32_t (*)(const Reply&, int32_t, std::string&);
+
+// Indexed by query code; codes outside the table have no decoder.
+constexpr std::array<Decoder, 20> kDecoders = {
+    nullptr,
+    DecodeFirmwareVersion,
+    DecodeLanType,
+    DecodeIpAddress,
+    DecodeIpAddress,
+    DecodeBoardInfo,
+    DecodeLcdSetting,
+    DecodeEnabledFlag,
+    DecodeStepperSetting,
+    DecodeEnabledFlag,
+    DecodePinSetting,
+    DecodeNotImplemented,
+    DecodeNotImplemented,
+    DecodeWifiText,
+    DecodeMacAddress,
+    DecodeStepperNumber,
+    DecodeStepperNumber,
+    DecodeStepperNumber,
+    DecodeStepperMode,
+    DecodeWifiText,
+};
+
+}  // namespace
+
+uint8_t ReplyByte(const Reply& reply, int32_t index) {
+  if (index < 0 || static_cast<uint32_t>(index) >= Received(reply)) return 0x00;
+  return reply.buffer[static_cast<size_t>(index)];
+}
+
+int32_t DecodeFlagByte(const Reply& reply, int32_t index, int32_t, std::string& result) {
+  switch (ReplyByte(reply, index)) {
+    case 0x00:
+      result = "0";
+      return kNoError;
+    case 0x01:
+      result = "1";
+      return kNoError;
+    default:
+      return Fail(result);
+  }
+}
+
+int32_t DecodeWordLittleEndian(const Reply& reply, int32_t index, std::string& result) {
+  const uint32_t value = ReplyByte(reply, index) + 256u * ReplyByte(reply, index + 1);
+  result = FormatDecimal(value);
+  return kNoError;
+}
+
+int32_t DecodeFirmwareVersion(const Reply& reply, int32_t, std::string& result) {
+  result =
+      JoinBytes(reply, 4, '.', [](uint8_t b) { return FormatDecimal(static_cast<int8_t>(b)); });
+  return kNoError;
+}
+
+int32_t DecodeLanType(const Reply& reply, int32_t, std::string& result) {
+  const char* name = LanTypeName(ReplyByte(reply, kDataStart));
+  if (name == nullptr) return Fail(result);
+  result = name;
+  return kNoError;
+}
+
+int32_t DecodeIpAddress(const Reply& reply, int32_t, std::string& result) {
+  result = JoinBytes(reply, 4, '.', [](uint8_t b) { return FormatDecimal(b); });
+  return kNoError;
+}
+
+int32_t DecodeBoardInfo(const Reply& reply, int32_t, std::string& result) {
+  std::string text;
+  for (int32_t pin = 0; pin < kBoardPins; ++pin) {
+    text += pin < kFirstAnalogPin ? "pin " + FormatDecimal(pin)
+                                  : "pin a" + FormatDecimal(pin - kFirstAnalogPin);
+    text += ": ";
+    text += PinModeName(static_cast<int8_t>(ReplyByte(reply, kDataStart + pin)));
+    text += '\r';
+  }
+  result = std::move(text);
+  return kNoError;
+}
+
+int32_t DecodeLcdSetting(const Reply& reply, int32_t, std::string& result) {
+  result = PinList(reply, {"RS", "E", "D4", "D5", "D6", "D7"});
+  return kNoError;
+}
+
+int32_t DecodeEnabledFlag(const Reply& reply, int32_t mode, std::string& result) {
+  return DecodeFlagByte(reply, kDataStart, mode, result);
+}
+
+int32_t DecodeStepperSetting(const Reply& reply, int32_t, std::string& result) {
+  result = PinList(reply, {"IN1", "IN2", "IN3", "IN4"});
+  return kNoError;
+}
+
+// Byte 2 repeats the pin asked for; only the mode in byte 3 counts.
+int32_t DecodePinSetting(const Reply& reply, int32_t, std::string& result) {
+  const int8_t mode = static_cast<int8_t>(ReplyByte(reply, kDataStart + 1));
+  result = PinModeName(mode);
+  return mode >= 1 && mode <= 14 ? kNoError : kInvalidResponse;
+}
+
+int32_t DecodeNotImplemented(const Reply&, int32_t, std::string&) { return kNotImplemented; }
+
+// Up to the first 00, and never past what arrived: without a 00 the text
+// ends with the reply's own CR LF.
+int32_t DecodeWifiText(const Reply& reply, int32_t, std::string& result) {
+  const uint32_t end = Received(reply);
+  if (end <= static_cast<uint32_t>(kDataStart)) {
+    result.clear();
+    return kNoError;
+  }
+  const auto first = reply.buffer.begin() + kDataStart;
+  const auto last = std::find(first, reply.buffer.begin() + end, uint8_t{0x00});
+  result.assign(first, last);
+  return kNoError;
+}
+
+int32_t DecodeMacAddress(const Reply& reply, int32_t, std::string& result) {
+  result = JoinBytes(reply, 6, ':', [](uint8_t b) { return FormatHexUpper(b); });
+  return kNoError;
+}
+
+int32_t DecodeStepperNumber(const Reply& reply, int32_t, std::string& result) {
+  return DecodeWordLittleEndian(reply, kDataStart, result);
+}
+
+// An unknown mode leaves the result alone: the error table's text is shown.
+int32_t DecodeStepperMode(const Reply& reply, int32_t, std::string& result) {
+  const char* name = StepperModeName(ReplyByte(reply, kDataStart));
+  if (name == nullptr) return kInvalidResponse;
+  result = name;
+  return kNoError;
+}
+
+int32_t DecodeQueryReply(DeviceManager&, const uint8_t* command, int32_t, const Reply& reply,
+                         std::string& result, int32_t mode) {
+  const uint8_t code = command[1];
+  if (code >= kDecoders.size() || kDecoders[code] == nullptr) return kNotImplemented;
+  try {
+    return kDecoders[code](reply, mode, result);
+  } catch (const std::bad_alloc&) {
+    // Out of memory while building the text: report it as an unreadable reply.
+    try {
+      result = kCouldNotParse;
+    } catch (const std::bad_alloc&) {
+    }
+    return kInvalidResponse;
+  }
+}
+
+}  // namespace pinwright
