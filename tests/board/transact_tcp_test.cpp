@@ -116,11 +116,11 @@ TEST_F(TcpExchange, RepliesAndTheirOutcomes) {
        kInvalidResponse,
        "Invalid response from Adruino",
        1},
-      {"query until its decoder lands",
+      {"query decoded",
        {0x04, 0x01, 0x0D, 0x0A, 0x00},
        {{0, {0x04, 0x01, 0x01, 0x00, 0x00, 0x01}}},
-       kNotImplemented,
-       "",
+       0,
+       "1.0.0.1",
        1},
   };
   for (const auto& c : cases) {
