@@ -59,6 +59,10 @@ std::variant<Options, std::string> ParseOptions(
       options.trace = true;
       continue;
     }
+    if (option == "--corrupt-set-echo") {
+      options.corruptSetEcho = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) return option + " needs a value (see --help)";
     const std::string& value = arguments[++i];
     if (option == "--serial") {
@@ -115,6 +119,8 @@ std::string HelpText() {
              "  --tcp-port N             listen on port N instead\n"
              "  --reboot-delay-ms N      how long a reboot keeps the board away (300)\n"
              "  --stay-away-after-reboot do not come back after a reboot (until \"away off\")\n"
+             "  --corrupt-set-echo       apply set commands, but answer each with its last\n"
+             "                           value byte changed\n"
              "  --trace                  print every frame received (<-) and sent (->),\n"
              "                           and the events reboot, link open, link closed\n"
              "  --control PATH           also take control commands on a Unix socket\n"

@@ -22,6 +22,7 @@ struct Options {
   uint16_t tcpPort = kBoardTcpPort;                     // --tcp-port N
   std::chrono::milliseconds rebootDelay{300};           // --reboot-delay-ms N
   bool stayAwayAfterReboot = false;                     // --stay-away-after-reboot
+  bool corruptSetEcho = false;                          // --corrupt-set-echo
   bool trace = false;                                   // --trace
   std::optional<std::string> controlSocket;             // --control PATH
   std::array<uint8_t, 4> firmwareVersion{1, 0, 0, 16};  // --firmware A.B.C.D

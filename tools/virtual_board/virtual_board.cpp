@@ -13,6 +13,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "frame_layout.h"
 #include "hex_text.h"
 #include "responder.h"
 #include "sockets.h"
@@ -264,6 +265,10 @@ void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   if (silent_ || rebootDraining_) return;
   Reply reply = Respond(frame, state_);
   if (wrongEcho_) reply.bytes[1] ^= 0xFF;
+  // An applied set is answered with its echo: opcode, code, value, CR LF.
+  if (options_.corruptSetEcho && reply.bytes[0] == kOpSet && reply.bytes.size() > 4) {
+    reply.bytes[reply.bytes.size() - 3] ^= 0x01;
+  }
   Send(kind, reply.bytes);
   if (reply.reboot) BeginReboot();
 }

@@ -1,0 +1,195 @@
+// Arduino_Set against the virtual board over a real pty and real loopback
+// TCP: every setting reaches the board's state, the board checks come first,
+// and a board that answers with a changed value is not believed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/device_manager.h"
+#include "board_process.h"
+#include "os_test_support.h"
+#include "plugin_host.h"
+
+namespace pinwright {
+namespace {
+
+using testing::PluginHost;
+using VirtualBoardProcess = vboard::testing::BoardProcess;
+
+// Real waits, a tenth as long.
+class FastClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
+};
+
+struct Link {
+  const char* name;
+  std::vector<std::string> (*boardArguments)(const std::string& portDir);
+  const char* connectionId;
+};
+
+void PrintTo(const Link& link, std::ostream* out) { *out << link.name; }
+
+std::vector<std::string> SerialBoard(const std::string& portDir) {
+  return {"--serial", "COM7", "--port-dir", portDir, "--trace"};
+}
+std::vector<std::string> TcpBoard(const std::string&) { return {"--tcp", "127.0.7.1", "--trace"}; }
+
+class SetE2E : public ::testing::TestWithParam<Link> {
+ protected:
+  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
+  void TearDown() override {
+    auto& manager = DeviceManager::Instance();
+    while (!manager.openConnections.empty())
+      manager.Disconnect(manager.openConnections.front().connectionID);
+    manager.UseServices(PlatformTransport(), SystemClock());
+  }
+
+  std::vector<std::string> BoardArguments(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = GetParam().boardArguments(ports_.path());
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+  }
+  std::string Set(const std::string& what, const std::string& value,
+                  std::vector<std::string> more = {}) {
+    std::vector<std::string> parameters = {what, value, GetParam().connectionId};
+    parameters.insert(parameters.end(), more.begin(), more.end());
+    return host_.Call("Arduino_Set", parameters);
+  }
+  // The board's settings, as its `state` command prints them.
+  static std::map<std::string, std::string> State(VirtualBoardProcess& board) {
+    const size_t from = board.lines().size();
+    EXPECT_TRUE(board.Command("state"));
+    std::map<std::string, std::string> state;
+    for (size_t i = from; i < board.lines().size(); ++i) {
+      const std::string& line = board.lines()[i];
+      const size_t equals = line.find('=');
+      if (equals != std::string::npos && line.rfind("<-", 0) != 0 && line.rfind("->", 0) != 0) {
+        state[line.substr(0, equals)] = line.substr(equals + 1);
+      }
+    }
+    return state;
+  }
+  // The frames the board received from line `from` of its output on (a
+  // query's 00 after the line end is not part of its frame).
+  static std::vector<std::string> Received(const VirtualBoardProcess& board, size_t from) {
+    std::vector<std::string> frames;
+    for (size_t i = from; i < board.lines().size(); ++i) {
+      if (board.lines()[i].rfind("<- ", 0) == 0) frames.push_back(board.lines()[i].substr(3));
+    }
+    return frames;
+  }
+
+  FastClock clock_;
+  test::PortDirectory ports_;
+  PluginHost host_;
+};
+
+TEST_P(SetE2E, EverySettingReachesTheBoard) {
+  VirtualBoardProcess board(BoardArguments());
+  ASSERT_EQ(host_.Call("Arduino_Connect", {GetParam().connectionId}), "0");
+
+  const struct {
+    const char* what;
+    const char* value;
+  } settings[] = {
+      {"lanType", "ethernet"},
+      {"ethernetip", "10.1.2.3"},
+      {"ethernetsubnetmask", "255.255.0.0"},
+      {"wifisetting", "tx=3;rx=2"},
+      {"wifissid", "home net"},
+      {"wifipassword", "s3cret;="},
+      {"ethernetmac", "12-34:56-78:9a:BC"},
+      {"lcdsetting", "RS=7;E=8;D4=9;D5=10;D6=11;D7=A0"},
+      {"lcdenabled", "1"},
+      {"cursoron", "1"},
+      {"cursorblink", "1"},
+      {"steppersetting", "in1=2;in2=3;in3=4;in4=5"},
+      {"stepperenabled", "1"},
+      {"steppervelocity", "1000"},
+      {"stepperacceleration", "200"},
+      {"steppermaxvelocity", "65535"},
+      {"stepperengaged", "1"},
+      {"steppermode", "run"},
+  };
+  for (const auto& s : settings) {
+    EXPECT_EQ(Set(s.what, s.value), s.value) << s.what;
+    EXPECT_EQ(host_.LastError(), "0") << s.what << ": " << host_.LastErrorMessage();
+  }
+  EXPECT_EQ(Set("pinsetting", "DigitalOutput", {"13"}), "DigitalOutput");
+  EXPECT_EQ(Set("pinsetting", "analogInput", {"a1"}), "analogInput");
+
+  std::map<std::string, std::string> state = State(board);
+  const std::map<std::string, std::string> expected = {
+      {"lantype", "2"},
+      {"ethernetip", "10.1.2.3"},
+      {"ethernetsubnetmask", "255.255.0.0"},
+      {"wifipins", "2,3"},
+      {"wifissid", "home net"},
+      {"wifipassword", "s3cret;="},
+      {"ethernetmac", "12:34:56:78:9A:BC"},
+      {"lcdpins", "7,8,9,10,11,14"},
+      {"lcdenabled", "1"},
+      {"cursoron", "1"},
+      {"cursorblink", "1"},
+      {"stepperpins", "2,3,4,5"},
+      {"stepperenabled", "1"},
+      {"stepperspeed", "1000"},
+      {"stepperacceleration", "200"},
+      {"steppermaxspeed", "65535"},
+      {"stepperengaged", "1"},
+      {"steppermode", "2"},
+      {"pinmodes", "1,1,1,1,1,1,1,1,1,1,1,1,1,3,1,4,1,1,1,1"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(state[key], value) << key;
+}
+
+TEST_P(SetE2E, ABoardCheckThatFailsSendsNothingButTheQuery) {
+  VirtualBoardProcess board(BoardArguments());
+  ASSERT_EQ(host_.Call("Arduino_Connect", {GetParam().connectionId}), "0");
+  if (std::string(GetParam().name) == "serial") {
+    ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
+  }
+  const size_t from = board.lines().size();
+
+  EXPECT_EQ(Set("cursoron", "1"), "?");
+  EXPECT_EQ(host_.LastError(), "-26");
+  EXPECT_EQ(Set("steppervelocity", "5"), "?");
+  EXPECT_EQ(host_.LastErrorMessage(), "You have to enable stepper to get access to this value");
+  EXPECT_EQ(Set("stepperenabled", "1"), "1");
+  EXPECT_EQ(Set("steppersetting", "in1=2;in2=3;in3=4;in4=5"), "?");
+  EXPECT_EQ(host_.LastError(), "-25");
+  EXPECT_EQ(Set("lcdsetting", ""), "") << "the default wiring";
+  EXPECT_EQ(Set("pinsetting", "internalPullup", {"10"}), "internalPullup");
+  EXPECT_EQ(Set("pinsetting", "none", {"10"}), "?");
+  EXPECT_EQ(host_.LastErrorMessage(), "This pin is used by another arduino board");
+  board.CollectFor(std::chrono::milliseconds(100));
+
+  EXPECT_EQ(Received(board, from),
+            (std::vector<std::string>{"04 07 0D 0A", "04 09 0D 0A", "05 0D 01 0D 0A", "04 09 0D 0A",
+                                      "04 07 0D 0A", "05 0A 0C 0B 05 04 03 02 0D 0A",
+                                      "04 0A 0A 0D 0A", "05 0E 0A 0C 0D 0A", "04 0A 0A 0D 0A"}));
+}
+
+TEST_P(SetE2E, AReplyWithAChangedValueByteIsNotBelieved) {
+  VirtualBoardProcess board(BoardArguments({"--corrupt-set-echo"}));
+  ASSERT_EQ(host_.Call("Arduino_Connect", {GetParam().connectionId}), "0");
+  EXPECT_EQ(Set("ethernetip", "10.0.0.9"), "?");
+  EXPECT_EQ(host_.LastError(), "-22");
+  EXPECT_EQ(host_.LastErrorMessage(), "Invalid response from Arduino");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SetE2E,
+                         ::testing::Values(Link{"serial", SerialBoard, "COM7"},
+                                           Link{"tcp", TcpBoard, "127.0.7.1"}),
+                         [](const ::testing::TestParamInfo<Link>& link) {
+                           return link.param.name;
+                         });
+
+}  // namespace
+}  // namespace pinwright
