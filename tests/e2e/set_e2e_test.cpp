@@ -27,18 +27,9 @@ class FastClock final : public Clock {
   void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
 };
 
-struct Link {
-  const char* name;
-  std::vector<std::string> (*boardArguments)(const std::string& portDir);
-  const char* connectionId;
-};
+enum class Link { kSerial, kTcp };
 
-void PrintTo(const Link& link, std::ostream* out) { *out << link.name; }
-
-std::vector<std::string> SerialBoard(const std::string& portDir) {
-  return {"--serial", "COM7", "--port-dir", portDir, "--trace"};
-}
-std::vector<std::string> TcpBoard(const std::string&) { return {"--tcp", "127.0.7.1", "--trace"}; }
+void PrintTo(Link link, std::ostream* out) { *out << (link == Link::kSerial ? "serial" : "tcp"); }
 
 class SetE2E : public ::testing::TestWithParam<Link> {
  protected:
@@ -50,14 +41,24 @@ class SetE2E : public ::testing::TestWithParam<Link> {
     manager.UseServices(PlatformTransport(), SystemClock());
   }
 
-  std::vector<std::string> BoardArguments(std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments = GetParam().boardArguments(ports_.path());
+  // The board's arguments; each test names its own TCP address, as ctest
+  // runs the tests side by side.
+  std::vector<std::string> BoardArguments(const std::string& tcpAddress,
+                                          std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = {"--trace"};
+    if (GetParam() == Link::kSerial) {
+      id_ = "COM7";
+      arguments.insert(arguments.end(), {"--serial", id_, "--port-dir", ports_.path()});
+    } else {
+      id_ = tcpAddress;
+      arguments.insert(arguments.end(), {"--tcp", id_});
+    }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
   }
   std::string Set(const std::string& what, const std::string& value,
                   std::vector<std::string> more = {}) {
-    std::vector<std::string> parameters = {what, value, GetParam().connectionId};
+    std::vector<std::string> parameters = {what, value, id_};
     parameters.insert(parameters.end(), more.begin(), more.end());
     return host_.Call("Arduino_Set", parameters);
   }
@@ -87,12 +88,13 @@ class SetE2E : public ::testing::TestWithParam<Link> {
 
   FastClock clock_;
   test::PortDirectory ports_;
+  std::string id_;
   PluginHost host_;
 };
 
 TEST_P(SetE2E, EverySettingReachesTheBoard) {
-  VirtualBoardProcess board(BoardArguments());
-  ASSERT_EQ(host_.Call("Arduino_Connect", {GetParam().connectionId}), "0");
+  VirtualBoardProcess board(BoardArguments("127.0.7.1"));
+  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
 
   const struct {
     const char* what;
@@ -150,9 +152,9 @@ TEST_P(SetE2E, EverySettingReachesTheBoard) {
 }
 
 TEST_P(SetE2E, ABoardCheckThatFailsSendsNothingButTheQuery) {
-  VirtualBoardProcess board(BoardArguments());
-  ASSERT_EQ(host_.Call("Arduino_Connect", {GetParam().connectionId}), "0");
-  if (std::string(GetParam().name) == "serial") {
+  VirtualBoardProcess board(BoardArguments("127.0.7.2"));
+  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
+  if (GetParam() == Link::kSerial) {
     ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
   }
   const size_t from = board.lines().size();
@@ -177,18 +179,16 @@ TEST_P(SetE2E, ABoardCheckThatFailsSendsNothingButTheQuery) {
 }
 
 TEST_P(SetE2E, AReplyWithAChangedValueByteIsNotBelieved) {
-  VirtualBoardProcess board(BoardArguments({"--corrupt-set-echo"}));
-  ASSERT_EQ(host_.Call("Arduino_Connect", {GetParam().connectionId}), "0");
+  VirtualBoardProcess board(BoardArguments("127.0.7.3", {"--corrupt-set-echo"}));
+  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
   EXPECT_EQ(Set("ethernetip", "10.0.0.9"), "?");
   EXPECT_EQ(host_.LastError(), "-22");
   EXPECT_EQ(host_.LastErrorMessage(), "Invalid response from Arduino");
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, SetE2E,
-                         ::testing::Values(Link{"serial", SerialBoard, "COM7"},
-                                           Link{"tcp", TcpBoard, "127.0.7.1"}),
+INSTANTIATE_TEST_SUITE_P(Links, SetE2E, ::testing::Values(Link::kSerial, Link::kTcp),
                          [](const ::testing::TestParamInfo<Link>& link) {
-                           return link.param.name;
+                           return link.param == Link::kSerial ? "serial" : "tcp";
                          });
 
 }  // namespace
