@@ -18,10 +18,6 @@ int16_t Arduino_Read(int16_t, const void* env, const void*, void* result) {
   return NotImplemented(env, result);
 }
 
-int16_t Arduino_Write(int16_t, const void* env, const void*, void* result) {
-  return NotImplemented(env, result);
-}
-
 int16_t Arduino_SetScriptEvent(int16_t, const void* env, const void*, void* result) {
   return NotImplemented(env, result);
 }

@@ -21,6 +21,11 @@ inline constexpr uint8_t kErrorReply = 'E';
 // Set lantype: the board restarts its network before it answers.
 inline constexpr uint8_t kSetLanType = 0x03;
 
+// The buffer a handler builds its command in; the command, its line end and
+// the 00 after it stay inside.
+inline constexpr uint32_t kCommandBufferSize = 2048;
+using CommandBuffer = std::array<uint8_t, kCommandBufferSize>;
+
 inline constexpr uint32_t kReplyBufferSize = 2048;
 using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
 
