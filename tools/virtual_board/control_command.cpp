@@ -64,6 +64,8 @@ const char kControlHelp[] =
     "  analog PIN VALUE   reading of A0..A5 (or 14..19), 0..65535\n"
     "  silent on|off      receive commands but neither run nor answer them\n"
     "  wrong-echo on|off  answer with a wrong second byte\n"
+    "  bare-echo on|off   answer write commands with their opcode and sub-code\n"
+    "                     only (a display write without its line)\n"
     "  split on|off       send every reply in two pieces, 150 ms apart\n"
     "  close              drop the current link: reset the TCP client, replace\n"
     "                     the pty by a new one\n"
@@ -102,6 +104,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   }
   if (name == "silent") return Switch(Kind::kSilent, words);
   if (name == "wrong-echo") return Switch(Kind::kWrongEcho, words);
+  if (name == "bare-echo") return Switch(Kind::kBareEcho, words);
   if (name == "split") return Switch(Kind::kSplit, words);
   if (name == "away") return Switch(Kind::kAway, words);
   if (name == "trace") return Switch(Kind::kTrace, words);

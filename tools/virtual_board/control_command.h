@@ -14,6 +14,7 @@ struct ControlCommand {
     kAnalog,
     kSilent,
     kWrongEcho,
+    kBareEcho,
     kSplit,
     kClose,
     kAway,

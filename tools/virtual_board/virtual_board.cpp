@@ -264,6 +264,7 @@ void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   // A silent board hears and does nothing; a rebooting one is going down.
   if (silent_ || rebootDraining_) return;
   Reply reply = Respond(frame, state_);
+  if (bareEcho_ && frame[0] == kOpWrite) reply.bytes = {reply.bytes[0], reply.bytes[1], kCr, kLf};
   if (wrongEcho_) reply.bytes[1] ^= 0xFF;
   // An applied set is answered with its echo: opcode, code, value, CR LF.
   if (options_.corruptSetEcho && reply.bytes[0] == kOpSet && reply.bytes.size() > 4) {

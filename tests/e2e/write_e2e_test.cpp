@@ -1,0 +1,167 @@
+// Arduino_Write against the virtual board over a real pty and real loopback
+// TCP: each value reaches the board's state, and the board's display and
+// stepper switches are asked first.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/device_manager.h"
+#include "board_process.h"
+#include "os_test_support.h"
+#include "plugin_host.h"
+
+namespace pinwright {
+namespace {
+
+using testing::PluginHost;
+using VirtualBoardProcess = vboard::testing::BoardProcess;
+
+// Real waits, but a tenth as long.
+class FastClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
+};
+
+struct Link {
+  const char* name;
+  bool serial;
+  const char* id;  // the connectionID; for TCP also the board's address
+};
+
+class WriteE2E : public ::testing::TestWithParam<Link> {
+ protected:
+  void SetUp() override {
+    DeviceManager::Instance().UseServices(PlatformTransport(), clock_);
+    const Link& link = GetParam();
+    std::vector<std::string> arguments = {"--trace"};
+    if (link.serial) {
+      arguments.insert(arguments.end(), {"--serial", link.id, "--port-dir", ports_.path()});
+    } else {
+      arguments.insert(arguments.end(), {"--tcp", link.id});
+    }
+    board_ = std::make_unique<VirtualBoardProcess>(arguments);
+    ASSERT_EQ(host_.Call("Arduino_Connect", {id()}), "0");
+  }
+  void TearDown() override {
+    auto& manager = DeviceManager::Instance();
+    while (!manager.openConnections.empty())
+      manager.Disconnect(manager.openConnections.front().connectionID);
+    manager.UseServices(PlatformTransport(), SystemClock());
+  }
+
+  std::string id() const { return GetParam().id; }
+
+  std::string Write(std::vector<std::string> parameters) {
+    parameters.insert(parameters.begin(), id());
+    return host_.Call("Arduino_Write", parameters);
+  }
+
+  // Switches the board's display or stepper with its own set command.
+  void Switch(uint8_t setCode, bool on) {
+    auto& manager = DeviceManager::Instance();
+    const uint8_t command[] = {0x05, setCode, static_cast<uint8_t>(on ? 1 : 0), 0x0D, 0x0A};
+    std::string reply;
+    ASSERT_EQ(manager.Transact(manager.FindConnection(id()), command, sizeof command, reply,
+                               kTypeOfDataNumber),
+              0);
+  }
+
+  // One line of the board's state, "key=value", as it stands now.
+  std::string State(const std::string& key) {
+    EXPECT_TRUE(board_->Command("state"));
+    const auto& lines = board_->lines();
+    const auto line = std::find_if(lines.rbegin(), lines.rend(), [&](const std::string& l) {
+      return l.compare(0, key.size() + 1, key + "=") == 0;
+    });
+    return line == lines.rend() ? "(none)" : line->substr(key.size() + 1);
+  }
+  std::string EepromHex(size_t address, size_t count) {
+    return State("eeprom").substr(address * 2, count * 2);
+  }
+  // Whether the board has printed `line`; its answer to a control command
+  // comes after every line printed before.
+  bool Printed(const std::string& line) {
+    EXPECT_TRUE(board_->Command("trace on"));
+    const auto& lines = board_->lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool Received(const std::string& frame) { return Printed("<- " + frame); }
+
+  FastClock clock_;
+  test::PortDirectory ports_;
+  PluginHost host_;
+  std::unique_ptr<VirtualBoardProcess> board_;
+};
+
+TEST_P(WriteE2E, EachValueReachesTheBoard) {
+  EXPECT_EQ(Write({"outputstate", "13", "1"}), "0");
+  EXPECT_EQ(host_.LastError(), "0");
+  EXPECT_EQ(Write({"analogWrite", "5", "200"}), "0");
+  EXPECT_EQ(Write({"motorposition", "Servo", "1000", "9"}), "0");
+  EXPECT_EQ(Write({"eeprom", "text", "10", "5", "hello"}), "0");
+  EXPECT_EQ(Write({"eeprom", "number", "20", "2", "-2", "300"}), "0");
+  EXPECT_EQ(Write({"iic", "", "72", "2", "1", "255"}), "0");
+  EXPECT_EQ(Write({"spi", "10", "0x1F;017;9"}), "0");
+  EXPECT_EQ(Write({"tone", "8", "440", "0,5"}), "0");
+  Switch(0x0B, true);  // lcdenabled
+  EXPECT_EQ(Write({"displaystring", "2", "Hi there"}), "0");
+  Switch(0x0D, true);  // stepperenabled
+  EXPECT_EQ(Write({"motorposition", "stepper", "-2"}), "0");
+
+  EXPECT_EQ(State("digitallevels").substr(0, 27), "0,0,0,0,0,0,0,0,0,0,0,0,0,1");
+  EXPECT_EQ(State("pwmvalues"), "0,0,0,0,0,200,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(State("servopositions"), "0,0,0,0,0,0,0,0,0,1000,0,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(State("stepperposition"), "-2");
+  EXPECT_EQ(State("lcdline2"), "Hi there");
+  EXPECT_EQ(EepromHex(10, 5), "68656C6C6F");
+  EXPECT_EQ(EepromHex(20, 4), "FFFE012C");
+  EXPECT_EQ(State("tone"), "8,440,500");
+  EXPECT_TRUE(Received("03 06 48 01 FF 0D 0A"));
+  EXPECT_TRUE(Received("03 07 0A 1F 0F 09 0D 0A"));
+}
+
+TEST_P(WriteE2E, ASwitchedOffDisplayOrStepperGetsOnlyTheQuery) {
+  EXPECT_EQ(Write({"displaystring", "1", "Hi"}), "?");
+  EXPECT_EQ(host_.LastError(), "-26");
+  EXPECT_EQ(host_.LastErrorMessage(), "You have to enable LCD to get access to this value");
+  EXPECT_EQ(Write({"motorposition", "stepper", "5"}), "?");
+  EXPECT_EQ(host_.LastError(), "-24");
+  EXPECT_EQ(Write({"motorposition", "servo", "5", "3"}), "0") << "a servo needs no switch";
+
+  EXPECT_TRUE(Received("04 07 0D 0A"));
+  EXPECT_TRUE(Received("04 09 0D 0A"));
+  EXPECT_TRUE(Received("03 03 01 00 05 03 0D 0A"));
+  const auto& lines = board_->lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("<- 03", 0) == 0; }),
+            1)
+      << "no write but the servo's";
+  EXPECT_EQ(State("lcdline1"), "");
+  EXPECT_EQ(State("stepperposition"), "0");
+}
+
+TEST_P(WriteE2E, ADisplayReplyWithoutItsLineIsInvalid) {
+  Switch(0x0B, true);
+  ASSERT_TRUE(board_->Command("bare-echo on"));
+  EXPECT_EQ(Write({"displaystring", "1", "Hi"}), "?");
+  EXPECT_EQ(host_.LastError(), "-22");
+  EXPECT_EQ(host_.LastErrorMessage(), "Invalid response from Arduino");
+  EXPECT_TRUE(Received("03 04 01 48 69 00 0D 0A"));
+  EXPECT_TRUE(Printed("-> 03 04 0D 0A"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WriteE2E,
+                         ::testing::Values(Link{"Serial", true, "COM3"},
+                                           Link{"Tcp", false, "127.0.8.1"}),
+                         [](const ::testing::TestParamInfo<Link>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace pinwright
