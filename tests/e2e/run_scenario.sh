@@ -4,8 +4,8 @@
 # one.
 #   run_scenario.sh linux BIN_DIR VIRTUAL_BOARD SCENARIO COM IP
 #   run_scenario.sh wine  BIN_DIR VIRTUAL_BOARD SCENARIO COM IP WINEPREFIX
-# In the scenario and its .expected file, @COM@ and @IP@ stand for the port
-# and the network board's address, @PLATFORM@ for the platform word.
+# In the scenario and its .expected and .board files, @COM@ and @IP@ stand for
+# the port and the network board's address, @PLATFORM@ for the platform word.
 set -euo pipefail
 mode=$1 bin=$2 board=$3 scenario=$4 com=$5 ip=$6 prefix=${7:-}
 
@@ -80,7 +80,25 @@ else
     >"$work/actual.txt" 2>&1 || status=$?
 fi
 
-if [ "$status" -ne 0 ] || ! diff -u "$work/expected.txt" "$work/actual.txt"; then
+# What the boards must have printed: each line of SCENARIO.board, "serial LINE"
+# or "tcp LINE", is a whole line of that board's output: a frame of its trace
+# ("# board: --trace") or a key=value line of its state, asked for here.
+missing=0
+if [ -f "${scenario%.fmh}.board" ]; then
+  for board_fd in serial:3 tcp:4; do
+    echo state >&"${board_fd#*:}"
+    for _ in $(seq 100); do
+      grep -qx ok "$work/${board_fd%:*}-out" && break
+      sleep 0.1
+    done
+  done
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    grep -qxF -- "${line#* }" "$work/${line%% *}-out" || { echo "not on the board: $line"; missing=1; }
+  done < <(substitute "${scenario%.fmh}.board")
+fi
+
+if [ "$status" -ne 0 ] || [ "$missing" -ne 0 ] || ! diff -u "$work/expected.txt" "$work/actual.txt"; then
   echo "--- fmhost exited with $status; its output:"
   cat "$work/actual.txt"
   echo "--- virtual boards' output:"
