@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct Link {
   bool serial;
   const char* id;  // the connectionID; for TCP also the board's address
 };
+
+void PrintTo(const Link& link, std::ostream* out) { *out << link.name; }
 
 class WriteE2E : public ::testing::TestWithParam<Link> {
  protected:
