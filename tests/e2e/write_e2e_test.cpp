@@ -32,24 +32,27 @@ class FastClock final : public Clock {
 struct Link {
   const char* name;
   bool serial;
-  const char* id;  // the connectionID; for TCP also the board's address
 };
 
 void PrintTo(const Link& link, std::ostream* out) { *out << link.name; }
 
 class WriteE2E : public ::testing::TestWithParam<Link> {
  protected:
-  void SetUp() override {
-    DeviceManager::Instance().UseServices(PlatformTransport(), clock_);
-    const Link& link = GetParam();
+  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
+
+  // Starts the board on COM3, or on `tcpAddress` (each test has its own:
+  // the tests run side by side), and connects to it.
+  void Start(const char* tcpAddress) {
     std::vector<std::string> arguments = {"--trace"};
-    if (link.serial) {
-      arguments.insert(arguments.end(), {"--serial", link.id, "--port-dir", ports_.path()});
+    if (GetParam().serial) {
+      id_ = "COM3";
+      arguments.insert(arguments.end(), {"--serial", id_, "--port-dir", ports_.path()});
     } else {
-      arguments.insert(arguments.end(), {"--tcp", link.id});
+      id_ = tcpAddress;
+      arguments.insert(arguments.end(), {"--tcp", id_});
     }
     board_ = std::make_unique<VirtualBoardProcess>(arguments);
-    ASSERT_EQ(host_.Call("Arduino_Connect", {id()}), "0");
+    ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
   }
   void TearDown() override {
     auto& manager = DeviceManager::Instance();
@@ -58,10 +61,8 @@ class WriteE2E : public ::testing::TestWithParam<Link> {
     manager.UseServices(PlatformTransport(), SystemClock());
   }
 
-  std::string id() const { return GetParam().id; }
-
   std::string Write(std::vector<std::string> parameters) {
-    parameters.insert(parameters.begin(), id());
+    parameters.insert(parameters.begin(), id_);
     return host_.Call("Arduino_Write", parameters);
   }
 
@@ -70,7 +71,7 @@ class WriteE2E : public ::testing::TestWithParam<Link> {
     auto& manager = DeviceManager::Instance();
     const uint8_t command[] = {0x05, setCode, static_cast<uint8_t>(on ? 1 : 0), 0x0D, 0x0A};
     std::string reply;
-    ASSERT_EQ(manager.Transact(manager.FindConnection(id()), command, sizeof command, reply,
+    ASSERT_EQ(manager.Transact(manager.FindConnection(id_), command, sizeof command, reply,
                                kTypeOfDataNumber),
               0);
   }
@@ -100,9 +101,11 @@ class WriteE2E : public ::testing::TestWithParam<Link> {
   test::PortDirectory ports_;
   PluginHost host_;
   std::unique_ptr<VirtualBoardProcess> board_;
+  std::string id_;
 };
 
 TEST_P(WriteE2E, EachValueReachesTheBoard) {
+  ASSERT_NO_FATAL_FAILURE(Start("127.0.8.1"));
   EXPECT_EQ(Write({"outputstate", "13", "1"}), "0");
   EXPECT_EQ(host_.LastError(), "0");
   EXPECT_EQ(Write({"analogWrite", "5", "200"}), "0");
@@ -130,6 +133,7 @@ TEST_P(WriteE2E, EachValueReachesTheBoard) {
 }
 
 TEST_P(WriteE2E, ASwitchedOffDisplayOrStepperGetsOnlyTheQuery) {
+  ASSERT_NO_FATAL_FAILURE(Start("127.0.8.5"));
   EXPECT_EQ(Write({"displaystring", "1", "Hi"}), "?");
   EXPECT_EQ(host_.LastError(), "-26");
   EXPECT_EQ(host_.LastErrorMessage(), "You have to enable LCD to get access to this value");
@@ -150,6 +154,7 @@ TEST_P(WriteE2E, ASwitchedOffDisplayOrStepperGetsOnlyTheQuery) {
 }
 
 TEST_P(WriteE2E, ADisplayReplyWithoutItsLineIsInvalid) {
+  ASSERT_NO_FATAL_FAILURE(Start("127.0.8.6"));
   Switch(0x0B, true);
   ASSERT_TRUE(board_->Command("bare-echo on"));
   EXPECT_EQ(Write({"displaystring", "1", "Hi"}), "?");
@@ -159,9 +164,27 @@ TEST_P(WriteE2E, ADisplayReplyWithoutItsLineIsInvalid) {
   EXPECT_TRUE(Printed("-> 03 04 0D 0A"));
 }
 
+TEST_P(WriteE2E, A700ByteBlockGoesInPiecesAndIsStoredWhole) {
+  ASSERT_NO_FATAL_FAILURE(Start("127.0.8.7"));
+  std::string block;
+  for (int i = 0; i < 700; ++i) block += static_cast<char>('!' + i % 90);
+  EXPECT_EQ(Write({"eeprom", "text", "0", "700", block}), "0");
+
+  std::string hex;
+  for (const char c : block) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+    hex += pair;
+  }
+  EXPECT_EQ(EepromHex(0, 701), hex + "FF");
+  const auto& lines = board_->lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("<- 03 05", 0) == 0; }),
+            13);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, WriteE2E,
-                         ::testing::Values(Link{"Serial", true, "COM3"},
-                                           Link{"Tcp", false, "127.0.8.1"}),
+                         ::testing::Values(Link{"Serial", true}, Link{"Tcp", false}),
                          [](const ::testing::TestParamInfo<Link>& param) {
                            return std::string(param.param.name);
                          });
