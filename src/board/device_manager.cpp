@@ -7,12 +7,11 @@
 
 #include "board/board_codes.h"
 #include "board/ipv4_address.h"
+#include "board/protocol/frame.h"
 
 namespace pinwright {
 namespace {
 
-// The firmware-version query without its trailing 00: greets a serial board.
-constexpr std::array<uint8_t, 4> kHandshake = {0x04, 0x01, 0x0D, 0x0A};
 constexpr uint32_t kHandshakeReplyMax = 6;
 
 }  // namespace

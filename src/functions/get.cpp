@@ -1,9 +1,10 @@
-// Arduino_Get: the answers the plug-in gives from its own state (the last
-// error, the open boards). The selectors that query a board answer "Not
-// Implemented" until the query commands are built.
+// Arduino_Get: the last error, the open boards, the boards on COM1..COM9,
+// and every setting a board can be asked for.
 #include <string>
+#include <vector>
 
 #include "board/device_manager.h"
+#include "functions/get_board_query.h"
 #include "functions/handler_frame.h"
 #include "functions/handlers.h"
 #include "shell/error_codes.h"
@@ -39,8 +40,6 @@ constexpr const char* kGetSelectors[] = {"lasterror",
 constexpr uint32_t kGetSelectorCount = sizeof(kGetSelectors) / sizeof(kGetSelectors[0]);
 static_assert(kGetSelectorCount == 23);
 
-enum GetSelector : int32_t { kLastError = 0, kLastErrorMessage = 1, kConnectedDevices = 2 };
-
 }  // namespace
 
 int16_t Arduino_Get(int16_t, const void* env, const void* parameters, void* result) {
@@ -51,22 +50,34 @@ int16_t Arduino_Get(int16_t, const void* env, const void* parameters, void* resu
             : -1;
     switch (row) {
       case -1:
-        SetFunctionResult(kWrongParameter, "Selector not recognized", result, env);
-        return;
+        return SetFunctionResult(kWrongParameter, "Selector not recognized", result, env);
       // Reading the last error must not change it.
-      case kLastError:
-        GetLastErrorCode(env, result);
-        return;
-      case kLastErrorMessage:
-        GetLastErrorMessage(env, result);
-        return;
-      case kConnectedDevices:
-        SetFunctionResult(kNoError, DeviceManager::Instance().ConnectedDeviceIds(), result, env);
-        return;
+      case kGetLastError:
+        return GetLastErrorCode(env, result);
+      case kGetLastErrorMessage:
+        return GetLastErrorMessage(env, result);
       default:
-        SetFunctionResult(kNotImplemented, "", result, env);
-        return;
+        break;
     }
+    const std::vector<std::string> params = ParametersToStrings(parameters);
+    DeviceManager& manager = DeviceManager::Instance();
+    std::string message;
+    int32_t code = kNoError;
+    switch (row) {
+      case kGetConnectedDevices:
+        message = manager.ConnectedDeviceIds();
+        break;
+      case kGetAvailableBoards:
+        message = ListAvailableBoards(manager);
+        break;
+      case kGetPinSetting:
+        code = QueryPinSetting(params, message);
+        break;
+      default:
+        code = QueryBoardValue(row, params, message);
+        break;
+    }
+    SetFunctionResult(static_cast<int16_t>(code), message, result, env);
   });
 }
 

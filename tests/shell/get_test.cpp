@@ -47,7 +47,7 @@ TEST_F(Get, ConnectedDevicesWithNothingOpenIsEmptyAndASuccess) {
   EXPECT_EQ(LastError(), "0 No error");
 }
 
-TEST_F(Get, RefusesWhatIsNoSelectorAndAnswersNotImplementedForBoardQueries) {
+TEST_F(Get, RefusesWhatIsNoSelectorAndBoardQueriesWithoutABoard) {
   const struct {
     std::vector<std::string> parameters;
     std::string lastError;
@@ -55,8 +55,8 @@ TEST_F(Get, RefusesWhatIsNoSelectorAndAnswersNotImplementedForBoardQueries) {
       {{}, "-50 Selector not recognized"},
       {{"nonsense"}, "-50 Selector not recognized"},
       {{"last error"}, "-50 Selector not recognized"},
-      {{"firmwareVersion"}, "-4 Not Implemented"},
-      {{"availableBoards"}, "-4 Not Implemented"},
+      {{"firmwareVersion"}, "-20 Device is not connected"},
+      {{"pinSetting", "-1", "A0"}, "-20 Device is not connected"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parameters.empty() ? "(none)" : c.parameters[0]);

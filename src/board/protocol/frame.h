@@ -26,6 +26,10 @@ inline constexpr uint8_t kSetLanType = 0x03;
 inline constexpr uint32_t kCommandBufferSize = 2048;
 using CommandBuffer = std::array<uint8_t, kCommandBufferSize>;
 
+// The firmware-version query without its trailing 00: greets a serial board
+// when it is connected and when the scan for boards opens its port.
+inline constexpr std::array<uint8_t, 4> kHandshake = {0x04, 0x01, 0x0D, 0x0A};
+
 inline constexpr uint32_t kReplyBufferSize = 2048;
 using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
 
