@@ -6,14 +6,18 @@
 #   run_scenario.sh wine  BIN_DIR VIRTUAL_BOARD SCENARIO COM IP WINEPREFIX
 # In the scenario and its .expected and .board files, @COM@ and @IP@ stand for
 # the port and the network board's address, @PLATFORM@ for the platform word.
+# Header lines of the scenario may add to the boards:
+#   # board: ARGS          more virtual-board options for every board
+#   # tcp board: ARGS      more options for the network board only
+#   # second serial: NAME  one more serial board, on port NAME
 set -euo pipefail
 mode=$1 bin=$2 board=$3 scenario=$4 com=$5 ip=$6 prefix=${7:-}
 
 work=$(mktemp -d /tmp/pinwright-scenario-XXXXXX)
 board_pids=()
 cleanup() {
-  for fd in 3 4; do { echo quit >&$fd; } 2>/dev/null || true; done
-  exec 3>&- 4>&- || true
+  for fd in 3 4 5; do { echo quit >&$fd; } 2>/dev/null || true; done
+  exec 3>&- 4>&- 5>&- || true
   for pid in "${board_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -30,6 +34,8 @@ else
 fi
 # Extra board options may stand in the scenario's first line: "# board: ...".
 extra=(); read -r -a extra < <(sed -n '1s/^# board: *//p' "$scenario") || true
+tcp_extra=(); read -r -a tcp_extra < <(sed -n 's/^# tcp board: *//p' "$scenario") || true
+second=$(sed -n 's/^# second serial: *//p' "$scenario")
 
 # Two boards, as on a desk: one on the serial line, one on the network.
 start_board() {  # NAME FD ARGS...
@@ -48,7 +54,11 @@ start_board() {  # NAME FD ARGS...
   exit 1
 }
 start_board serial 3 "${serial_args[@]}"
-start_board tcp 4 --tcp "$ip"
+start_board tcp 4 --tcp "$ip" "${tcp_extra[@]}"
+if [ -n "$second" ]; then
+  serial_args[1]=$second
+  start_board second 5 "${serial_args[@]}"
+fi
 
 substitute "$scenario" >"$work/script.txt"
 substitute "${scenario%.fmh}.expected" >"$work/expected.txt"
@@ -102,7 +112,7 @@ if [ "$status" -ne 0 ] || [ "$missing" -ne 0 ] || ! diff -u "$work/expected.txt"
   echo "--- fmhost exited with $status; its output:"
   cat "$work/actual.txt"
   echo "--- virtual boards' output:"
-  cat "$work/serial-out" "$work/tcp-out"
+  cat "$work/serial-out" "$work/tcp-out" ${second:+"$work/second-out"}
   exit 1
 fi
 echo "transcript matches ($mode)"

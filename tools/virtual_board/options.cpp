@@ -55,6 +55,10 @@ std::variant<Options, std::string> ParseOptions(
       options.stayAwayAfterReboot = true;
       continue;
     }
+    if (option == "--stepper-enabled") {
+      options.stepperEnabled = true;
+      continue;
+    }
     if (option == "--trace") {
       options.trace = true;
       continue;
@@ -125,6 +129,7 @@ std::string HelpText() {
              "                           and the events reboot, link open, link closed\n"
              "  --control PATH           also take control commands on a Unix socket\n"
              "  --firmware A.B.C.D       the firmware version reported (1.0.0.16)\n"
+             "  --stepper-enabled        start with the stepper driver switched on\n"
              "  --help                   this text\n"
              "\n") +
          kControlHelp;

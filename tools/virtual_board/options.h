@@ -26,6 +26,7 @@ struct Options {
   bool trace = false;                                   // --trace
   std::optional<std::string> controlSocket;             // --control PATH
   std::array<uint8_t, 4> firmwareVersion{1, 0, 0, 16};  // --firmware A.B.C.D
+  bool stepperEnabled = false;                          // --stepper-enabled
 };
 
 // `arguments` without the program name; `portDirFromEnvironment` is

@@ -57,6 +57,7 @@ VirtualBoard::VirtualBoard(Options options)
     : options_(std::move(options)), signals_(SignalDescriptor()) {
   ::signal(SIGPIPE, SIG_IGN);
   state_.firmwareVersion = options_.firmwareVersion;
+  state_.stepperEnabled = options_.stepperEnabled;
   if (options_.controlSocket) controlListener_ = ListenUnix(*options_.controlSocket);
   UpdateLinks();
 }

@@ -39,6 +39,9 @@ TEST(Options, PortDirectoryAndTheirErrors) {
   const auto firmware =
       std::get<Options>(ParseOptions({"--tcp", "10.0.0.1", "--firmware", "1.2.-1.-128"}, {}));
   EXPECT_EQ(firmware.firmwareVersion, (std::array<uint8_t, 4>{1, 2, 0xFF, 0x80}));
+  EXPECT_FALSE(firmware.stepperEnabled);
+  EXPECT_TRUE(std::get<Options>(ParseOptions({"--tcp", "10.0.0.1", "--stepper-enabled"}, {}))
+                  .stepperEnabled);
 
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{},
