@@ -1,0 +1,104 @@
+// Arduino_Get against the virtual board over a real pty and real loopback
+// TCP: the stepper check as the board sees it, and the scan for boards with
+// every handle it opens closed again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "board/device_manager.h"
+#include "board_process.h"
+#include "os_test_support.h"
+#include "plugin_host.h"
+
+namespace pinwright {
+namespace {
+
+using testing::PluginHost;
+using VirtualBoardProcess = vboard::testing::BoardProcess;
+
+// Real waits, a tenth as long.
+class FastClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
+};
+
+// No waits: a probe then rarely sees its answer, but opens and closes all the
+// same.
+class ZeroClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds) override {}
+};
+
+class GetE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
+  void TearDown() override {
+    auto& manager = DeviceManager::Instance();
+    while (!manager.openConnections.empty())
+      manager.Disconnect(manager.openConnections.front().connectionID);
+    manager.UseServices(PlatformTransport(), SystemClock());
+  }
+
+  static bool Saw(const VirtualBoardProcess& board, const std::string& line) {
+    return std::find(board.lines().begin(), board.lines().end(), line) != board.lines().end();
+  }
+
+  FastClock clock_;
+  test::PortDirectory ports_;
+  PluginHost host_;
+};
+
+TEST_F(GetE2E, StepperNumbersAskTheStepperFirst) {
+  VirtualBoardProcess off({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
+  VirtualBoardProcess on({"--tcp", "127.0.5.20", "--stepper-enabled", "--trace"});
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.5.20"}), "0");
+
+  EXPECT_EQ(host_.Call("Arduino_Get", {"stepperSpeed", "COM3"}), "?");
+  EXPECT_EQ(host_.LastError(), "-24");
+  EXPECT_EQ(host_.LastErrorMessage(), "You have to enable stepper to get access to this value");
+  EXPECT_TRUE(off.WaitForLine("<- 04 09 0D 0A"));
+
+  EXPECT_EQ(host_.Call("Arduino_Get", {"stepperMaxSpeed", "127.0.5.20"}), "1000");
+  EXPECT_TRUE(on.WaitForLine("<- 04 09 0D 0A"));
+  EXPECT_TRUE(on.WaitForLine("<- 04 11 0D 0A"));
+
+  // The stepper number itself never reached the board whose stepper is off.
+  EXPECT_EQ(host_.Call("Arduino_Get", {"pinSetting", "COM3", "A0"}), "none");
+  EXPECT_TRUE(off.WaitForLine("<- 04 0A 0E 0D 0A"));
+  EXPECT_FALSE(Saw(off, "<- 04 0F 0D 0A"));
+}
+
+// Linux only: the serial open is exclusive here. Wine does not enforce
+// exclusive opens, so there a connected board is listed too.
+TEST_F(GetE2E, TheScanSkipsWhatIsOpenAndLeavesNoHandleBehind) {
+  EXPECT_EQ(host_.Call("Arduino_Get", {"availableBoards"}), "");
+  EXPECT_EQ(host_.LastError(), "0");
+
+  VirtualBoardProcess com3({"--serial", "COM3", "--port-dir", ports_.path()});
+  VirtualBoardProcess com7({"--serial", "COM7", "--port-dir", ports_.path()});
+  // A name that is no terminal is refused before anything is written.
+  std::ofstream(ports_ / "COM5") << "not a port";
+
+  EXPECT_EQ(host_.Call("Arduino_Get", {"availableBoards"}), "COM3\rCOM7");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
+  EXPECT_EQ(host_.Call("Arduino_Get", {"availableBoards"}), "COM7");
+  EXPECT_EQ(host_.Call("Arduino_Get", {"connectedDevices"}), "COM3");
+
+  // Every path: refused, held by this plug-in, and opened and probed.
+  ZeroClock zero;
+  DeviceManager::Instance().UseServices(PlatformTransport(), zero);
+  const int before = test::OpenFileCount();
+  for (int i = 0; i < 100; ++i) host_.Call("Arduino_Get", {"availableBoards"});
+  EXPECT_EQ(test::OpenFileCount(), before);
+  DeviceManager::Instance().UseServices(PlatformTransport(), clock_);
+  EXPECT_EQ(host_.Call("Arduino_Get", {"firmwareVersion", "COM3"}), "1.0.0.16")
+      << "the connected board is still usable";
+}
+
+}  // namespace
+}  // namespace pinwright
