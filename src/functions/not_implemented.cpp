@@ -14,10 +14,6 @@ int16_t NotImplemented(const void* env, void* result) {
 
 }  // namespace
 
-int16_t Arduino_Read(int16_t, const void* env, const void*, void* result) {
-  return NotImplemented(env, result);
-}
-
 int16_t Arduino_SetScriptEvent(int16_t, const void* env, const void*, void* result) {
   return NotImplemented(env, result);
 }

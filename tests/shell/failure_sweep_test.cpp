@@ -142,10 +142,14 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, HandlerFailureSweep,
-    ::testing::Values(
-        HandlerCase{"VersionLong", "Arduino_Version", {"long"}, "Pinwright 1.0", 1},
-        HandlerCase{"VersionAutoUpdate", "Arduino_Version", {"AutoUpdate"}, "01000016", 1},
-        HandlerCase{"NotImplemented", "Arduino_Read", {"COM3", "temperature", "A0"}, "?", -4}),
+    ::testing::Values(HandlerCase{"VersionLong", "Arduino_Version", {"long"}, "Pinwright 1.0", 1},
+                      HandlerCase{
+                          "VersionAutoUpdate", "Arduino_Version", {"AutoUpdate"}, "01000016", 1},
+                      HandlerCase{"NotImplemented",
+                                  "Arduino_SetScriptEvent",
+                                  {"COM3", "onInputChange", "Script"},
+                                  "?",
+                                  -4}),
     CaseName());
 
 }  // namespace

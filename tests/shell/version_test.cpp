@@ -70,7 +70,7 @@ TEST_F(Version, LeavesTheLastErrorAlone) {
 }
 
 TEST_F(Version, FunctionsNotBuiltYetAnswerNotImplemented) {
-  for (const char* name : {"Arduino_Read", "Arduino_SetScriptEvent"}) {
+  for (const char* name : {"Arduino_SetScriptEvent"}) {
     SCOPED_TRACE(name);
     const HostFunctionHandler handler = HandlerOf(name);
     ASSERT_NE(handler, nullptr);

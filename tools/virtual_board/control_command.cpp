@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "board_state.h"
@@ -40,6 +42,20 @@ std::optional<int> AnalogPin(std::string_view text) {
   return Number(text, kFirstAnalogPin, kFirstAnalogPin + kAnalogPinCount - 1);
 }
 
+// Pairs of hexadecimal digits, no blanks: "48690A".
+std::optional<std::vector<uint8_t>> HexPairs(std::string_view text) {
+  if (text.empty() || text.size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    uint8_t byte = 0;
+    const char* end = text.data() + i + 2;
+    const auto [stop, error] = std::from_chars(text.data() + i, end, byte, 16);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    bytes.push_back(byte);
+  }
+  return bytes;
+}
+
 Parsed Switch(Kind kind, const std::vector<std::string_view>& words) {
   if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
     ControlCommand command{kind};
@@ -62,6 +78,8 @@ const char kControlHelp[] =
     "  input PIN VALUE    digital input level of pin 0..13 (0 or 1; -128..255 is\n"
     "                     sent as that byte)\n"
     "  analog PIN VALUE   reading of A0..A5 (or 14..19), 0..65535\n"
+    "  eeprom ADDR HEX    store bytes given as hexadecimal pairs (48690A) from\n"
+    "                     EEPROM address ADDR on\n"
     "  silent on|off      receive commands but neither run nor answer them\n"
     "  wrong-echo on|off  answer with a wrong second byte\n"
     "  bare-echo on|off   answer write commands with their opcode and sub-code\n"
@@ -100,6 +118,21 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
     ControlCommand command{Kind::kAnalog};
     command.pin = *pin;
     command.value = *value;
+    return command;
+  }
+  if (name == "eeprom") {
+    if (words.size() != 3) return std::string("usage: eeprom ADDR HEX");
+    const auto address = Number(words[1], 0, static_cast<int>(kEepromSize) - 1);
+    if (!address)
+      return std::string("eeprom address must be 0.." + std::to_string(kEepromSize - 1));
+    auto bytes = HexPairs(words[2]);
+    if (!bytes) return std::string("eeprom bytes must be pairs of hexadecimal digits");
+    if (static_cast<size_t>(*address) + bytes->size() > kEepromSize) {
+      return std::string("eeprom bytes run past the end");
+    }
+    ControlCommand command{Kind::kEeprom};
+    command.address = *address;
+    command.bytes = std::move(*bytes);
     return command;
   }
   if (name == "silent") return Switch(Kind::kSilent, words);

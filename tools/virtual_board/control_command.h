@@ -2,9 +2,11 @@
 // one a line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace pinwright::vboard {
 
@@ -12,6 +14,7 @@ struct ControlCommand {
   enum class Kind {
     kInput,
     kAnalog,
+    kEeprom,
     kSilent,
     kWrongEcho,
     kBareEcho,
@@ -23,9 +26,11 @@ struct ControlCommand {
     kQuit
   };
   Kind kind = Kind::kState;
-  int pin = 0;      // input, analog
-  int value = 0;    // input, analog
-  bool on = false;  // the on|off switches
+  int pin = 0;                   // input, analog
+  int value = 0;                 // input, analog
+  bool on = false;               // the on|off switches
+  int address = 0;               // eeprom
+  std::vector<uint8_t> bytes{};  // eeprom
 };
 
 // The command, or the text of an "error: ..." answer (without that prefix).

@@ -89,6 +89,10 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
       state_.analogReadings[static_cast<size_t>(command.pin - kFirstAnalogPin)] =
           static_cast<uint16_t>(command.value);
       break;
+    case Kind::kEeprom:
+      std::copy(command.bytes.begin(), command.bytes.end(),
+                state_.eeprom.begin() + static_cast<ptrdiff_t>(command.address));
+      break;
     case Kind::kSilent:
       silent_ = command.on;
       break;

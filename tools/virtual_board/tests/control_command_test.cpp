@@ -23,11 +23,17 @@ TEST(ControlCommand, ReadsPinsValuesAndSwitches) {
   EXPECT_EQ(split.kind, Kind::kSplit);
   EXPECT_TRUE(split.on);
   EXPECT_FALSE(std::get<ControlCommand>(ParseControlCommand("wrong-echo off")).on);
+  const auto eeprom = std::get<ControlCommand>(ParseControlCommand("eeprom 1020 48fF000A"));
+  EXPECT_EQ(eeprom.kind, Kind::kEeprom);
+  EXPECT_EQ(eeprom.address, 1020);
+  EXPECT_EQ(eeprom.bytes, (std::vector<uint8_t>{0x48, 0xFF, 0x00, 0x0A}));
 }
 
 TEST(ControlCommand, RefusesWhatItCannotDo) {
-  for (const char* line : {"", "input 14 1", "input 3", "input 3 256", "analog A6 1", "analog 13 1",
-                           "analog A0 65536", "analog A0 x", "silent yes", "close now", "reset"}) {
+  for (const char* line :
+       {"", "input 14 1", "input 3", "input 3 256", "analog A6 1", "analog 13 1", "analog A0 65536",
+        "analog A0 x", "silent yes", "close now", "reset", "eeprom 0", "eeprom 1024 00",
+        "eeprom 1023 0000", "eeprom 0 123", "eeprom 0 0g", "eeprom -1 00"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseControlCommand(line))) << line;
   }
 }
