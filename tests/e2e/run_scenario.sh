@@ -10,6 +10,9 @@
 #   # board: ARGS          more virtual-board options for every board
 #   # tcp board: ARGS      more options for the network board only
 #   # second serial: NAME  one more serial board, on port NAME
+# A scenario line "!serial COMMAND", "!tcp COMMAND" or "!second COMMAND"
+# gives that board a control command (virtual-board --help) once every
+# command before it has been answered; it adds nothing to the transcript.
 set -euo pipefail
 mode=$1 bin=$2 board=$3 scenario=$4 com=$5 ip=$6 prefix=${7:-}
 
@@ -63,6 +66,54 @@ fi
 substitute "$scenario" >"$work/script.txt"
 substitute "${scenario%.fmh}.expected" >"$work/expected.txt"
 
+# Feeds fmhost its script line by line, handing the control lines to the
+# boards in between; without control lines fmhost reads the script itself.
+board_fd() {
+  case $1 in serial) echo 3 ;; tcp) echo 4 ;; second) echo 5 ;; esac
+}
+wait_for() {  # FILE PATTERN COUNT: until FILE has COUNT lines matching PATTERN
+  for _ in $(seq 200); do
+    [ "$(grep -c -x -e "$2" "$1" 2>/dev/null || true)" -ge "$3" ] && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for \"$2\" in $1"
+  return 1
+}
+feed_script() {
+  local n=0 line board
+  while IFS= read -r line; do
+    case $line in
+      '!serial '* | '!tcp '* | '!second '*)
+        board=${line%% *} board=${board#!}
+        n=$((n + 1))
+        echo "echo scenario-sync $n" >&6
+        wait_for "$work/actual.txt" "scenario-sync $n" 1 || return 1
+        local oks
+        oks=$(grep -c -x ok "$work/$board-out" || true)
+        echo "${line#* }" >&"$(board_fd "$board")"
+        wait_for "$work/$board-out" ok $((oks + 1)) || return 1
+        ;;
+      *) echo "$line" >&6 ;;
+    esac
+  done <"$work/script.txt"
+}
+controlled=0
+grep -q '^!' "$work/script.txt" && controlled=1
+run_fmhost() {  # the fmhost command line, without --script
+  if [ "$controlled" = 0 ]; then
+    "$@" --script "$script" "$plugin" >"$work/actual.txt" 2>&1 || status=$?
+    return 0
+  fi
+  mkfifo "$work/fmhost-in"
+  "$@" "$plugin" <"$work/fmhost-in" >"$work/actual.txt" 2>&1 &
+  local fmhost_pid=$!
+  exec 6>"$work/fmhost-in"
+  feed_script || status=1
+  exec 6>&-
+  wait "$fmhost_pid" || status=$?
+  sed -i '/^scenario-sync [0-9]*$/d' "$work/actual.txt"
+}
+
 if [ "$mode" = wine ]; then
   # No Mono or Gecko: nothing here needs them, and a prefix must not try to
   # install them.
@@ -83,11 +134,11 @@ if [ "$mode" = wine ]; then
   plugin=$(windows_path "$(cd "$bin" && pwd)/Pinwright.fmx64")
   script=$(windows_path "$work/script.txt")
   status=0
-  wine "$bin/fmhost.exe" --script "$script" "$plugin" >"$work/actual.txt" 2>&1 || status=$?
+  run_fmhost wine "$bin/fmhost.exe"
 else
   status=0
-  PINWRIGHT_PORT_DIR=$work "$bin/fmhost" --script "$work/script.txt" "$bin/Pinwright.fmx" \
-    >"$work/actual.txt" 2>&1 || status=$?
+  script=$work/script.txt plugin=$bin/Pinwright.fmx
+  PINWRIGHT_PORT_DIR=$work run_fmhost "$bin/fmhost"
 fi
 
 # What the boards must have printed: each line of SCENARIO.board, "serial LINE"
@@ -96,11 +147,9 @@ fi
 missing=0
 if [ -f "${scenario%.fmh}.board" ]; then
   for board_fd in serial:3 tcp:4; do
+    oks=$(grep -c -x ok "$work/${board_fd%:*}-out" || true)
     echo state >&"${board_fd#*:}"
-    for _ in $(seq 100); do
-      grep -qx ok "$work/${board_fd%:*}-out" && break
-      sleep 0.1
-    done
+    wait_for "$work/${board_fd%:*}-out" ok $((oks + 1)) || missing=1
   done
   while IFS= read -r line; do
     [ -n "$line" ] || continue
