@@ -44,6 +44,8 @@ start_board() {  # NAME FD ARGS...: the board's trace is shown beside fmhost's o
 }
 start_board COM3 3 --serial COM3 --port-dir "$work"
 start_board "$address" 4 --tcp "$address"
+# What the serial board's input and sensor hold for the demo's reads.
+printf '%s\n' "input 2 1" "analog A0 512" >&3
 sleep 0.2
 
 sed "s/@IP@/$address/g" scripts/demo.fmh >"$work/demo.fmh"
