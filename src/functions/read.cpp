@@ -91,7 +91,7 @@ int16_t Arduino_Read(int16_t, const void* env, const void* parameters, void* res
     if (row == kTemperature || row == kVoltage) {
       const std::optional<std::string> converted =
           row == kTemperature ? RawToTemperature(reply) : RawToVoltage(reply);
-      if (!converted) return SetFunctionResult(kInvalidResponse, kUnparsableReply, result, env);
+      if (!converted) return SetFunctionResult(kInvalidResponse, kCouldNotParse, result, env);
       reply = *converted;
     }
     SetFunctionResult(kNoError, reply, result, env);

@@ -42,6 +42,13 @@ struct Reply {
   uint32_t received;
 };
 
+// Byte `index` of the reply: 00 past the bytes received, so the same reply
+// always answers the same, whatever an earlier read left in the buffer.
+uint8_t ReplyByte(const Reply& reply, int32_t index);
+
+// What a decoder answers, with -22, for a reply it cannot turn into text.
+inline constexpr char kCouldNotParse[] = "Could not parse response from Arduino";
+
 // Writes 06 0D 0A 00, stores 3 in the manager's lastCommandLength, returns 3.
 int32_t EncodeReboot(DeviceManager& manager, uint8_t* buffer);
 

@@ -83,11 +83,6 @@ constexpr std::array<Decoder, 20> kDecoders = {
 
 }  // namespace
 
-uint8_t ReplyByte(const Reply& reply, int32_t index) {
-  if (index < 0 || static_cast<uint32_t>(index) >= Received(reply)) return 0x00;
-  return reply.buffer[static_cast<size_t>(index)];
-}
-
 int32_t DecodeFlagByte(const Reply& reply, int32_t index, int32_t, std::string& result) {
   switch (ReplyByte(reply, index)) {
     case 0x00:

@@ -15,13 +15,6 @@
 
 namespace pinwright {
 
-// What a value the decoder does not know gives (lantype, the flags) and
-// what any failure to build the text gives.
-inline constexpr char kCouldNotParse[] = "Could not parse response from Arduino";
-
-// Byte `index` of the reply: 00 past the bytes received.
-uint8_t ReplyByte(const Reply& reply, int32_t index);
-
 // 00 -> "0", 01 -> "1"; any other byte -22 with kCouldNotParse.
 int32_t DecodeFlagByte(const Reply& reply, int32_t index, int32_t mode, std::string& result);
 // The byte at `index` plus 256 times the next one, in decimal.

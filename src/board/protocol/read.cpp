@@ -15,12 +15,6 @@ constexpr uint32_t kEepromData = 6;
 
 uint32_t ReceivedBytes(const Reply& reply) { return std::min(reply.received, kReplyBufferSize); }
 
-// A position this reply did not reach reads as 00: what an earlier read left
-// there belongs to another answer.
-uint8_t ReceivedByte(const Reply& reply, uint32_t position) {
-  return position < ReceivedBytes(reply) ? reply.buffer[position] : 0x00;
-}
-
 // All data bytes as one signed big-endian number; of more than eight bytes
 // the last eight count.
 int64_t BigEndianSigned(const uint8_t* data, uint32_t count, uint8_t signByte) {
@@ -31,10 +25,10 @@ int64_t BigEndianSigned(const uint8_t* data, uint32_t count, uint8_t signByte) {
 
 int32_t DecodeEeprom(const Reply& reply, std::string& result, int32_t mode) {
   const uint32_t count =
-      ReceivedByte(reply, kEepromCountHigh) * 256U + ReceivedByte(reply, kEepromCountHigh + 1);
+      ReplyByte(reply, kEepromCountHigh) * 256U + ReplyByte(reply, kEepromCountHigh + 1);
   // A block cut short is no successful read.
   if (kEepromData + count > ReceivedBytes(reply)) {
-    result = kUnparsableReply;
+    result = kCouldNotParse;
     return kInvalidResponse;
   }
   const uint8_t* const data = reply.buffer.data() + kEepromData;
@@ -43,7 +37,7 @@ int32_t DecodeEeprom(const Reply& reply, std::string& result, int32_t mode) {
   } else {
     // The sign comes from byte 6 even for an empty block, where a
     // well-formed reply has its CR there.
-    result = FormatDecimal(BigEndianSigned(data, count, ReceivedByte(reply, kEepromData)));
+    result = FormatDecimal(BigEndianSigned(data, count, ReplyByte(reply, kEepromData)));
   }
   return kNoError;
 }
@@ -54,10 +48,10 @@ int32_t DecodeReadReply(DeviceManager&, const uint8_t* command, int32_t, const R
                         std::string& result, int32_t mode) {
   switch (command[1]) {
     case kReadInputState:
-      result = FormatDecimal(static_cast<int8_t>(ReceivedByte(reply, 3)));
+      result = FormatDecimal(static_cast<int8_t>(ReplyByte(reply, 3)));
       return kNoError;
     case kReadAnalog:
-      result = WordToText(ReceivedByte(reply, 3), ReceivedByte(reply, 4));
+      result = WordToText(ReplyByte(reply, 3), ReplyByte(reply, 4));
       return kNoError;
     case kReadEeprom:
       return DecodeEeprom(reply, result, mode);

@@ -17,9 +17,6 @@ enum ReadCode : uint8_t {
   kReadSpi = 0x05,         // 02 05 CS count bytes... 0D 0A -> not decoded
 };
 
-// What the read decoders answer for a reply they cannot turn into text.
-inline constexpr char kUnparsableReply[] = "Could not parse response from Arduino";
-
 // The decimal text of high * 256 + low, "0" to "65535".
 std::string WordToText(uint8_t high, uint8_t low);
 
