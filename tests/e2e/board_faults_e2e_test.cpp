@@ -88,6 +88,8 @@ TEST_F(BoardFaultsE2E, SerialBoardThatVanishesFailsTheWrite) {
 TEST_F(BoardFaultsE2E, TcpBoardThatResetsTheLinkIsReconnectedOnce) {
   VirtualBoardProcess board({"--tcp", "127.0.3.5", "--trace"});
   Connection& link = Open("127.0.3.5");
+  // The board takes the connection in its own time; only then is there a link to drop.
+  ASSERT_TRUE(board.WaitForLine("link open"));
   ASSERT_TRUE(board.Command("close"));
   std::string result;
   EXPECT_EQ(Exchange(link, result), 0);
