@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "board/board_codes.h"
 #include "board/device_manager.h"
 #include "board/protocol/query.h"
 #include "shell/error_codes.h"
@@ -32,6 +33,19 @@ constexpr std::array<RowCode, 14> kQueryCodes = {{{3, kQueryFirmwareVersion},
 
 bool NeedsStepper(int32_t row) { return row >= kGetStepperSpeed && row <= kGetStepperMaxSpeed; }
 
+// A failed TCP send carries its own text ("ERROR writing to socket").
+void AddTransportText(const DeviceManager& manager, int32_t code, std::string& message) {
+  if (code == kTcpFailure && message.empty()) message = manager.lastTransportFailure;
+}
+
+int32_t Ask(DeviceManager& manager, Connection& connection, const uint8_t* command, int32_t length,
+            std::string& message) {
+  const int32_t code = manager.Transact(connection, command, static_cast<uint32_t>(length), message,
+                                        kTypeOfDataNumber);
+  AddTransportText(manager, code, message);
+  return code;
+}
+
 }  // namespace
 
 int32_t QueryCodeForGetSelector(int32_t row) {
@@ -56,6 +70,7 @@ int32_t QueryBoardValue(int32_t row, const std::vector<std::string>& params, std
     int32_t code = kNoError;
     // The check's own failure text stays; a plain "off" leaves it empty.
     if (!manager.IsStepperEnabled(connection, code, message) || code != kNoError) {
+      AddTransportText(manager, code, message);
       return kStepperNotEnabled;
     }
   }
@@ -63,8 +78,7 @@ int32_t QueryBoardValue(int32_t row, const std::vector<std::string>& params, std
   // A row without a code goes out as FF.
   const auto code = static_cast<uint8_t>(QueryCodeForGetSelector(row));
   const int32_t length = EncodeQuery(manager, code, command.data());
-  return manager.Transact(connection, command.data(), static_cast<uint32_t>(length), message,
-                          kTypeOfDataNumber);
+  return Ask(manager, connection, command.data(), length, message);
 }
 
 int32_t QueryPinSetting(const std::vector<std::string>& params, std::string& message) {
@@ -82,8 +96,7 @@ int32_t QueryPinSetting(const std::vector<std::string>& params, std::string& mes
   int32_t code = kNoError;
   const int32_t length = EncodePinSettingQuery(manager, params[2], command.data(), code, message);
   if (code != kNoError) return code;
-  return manager.Transact(connection, command.data(), static_cast<uint32_t>(length), message,
-                          kTypeOfDataNumber);
+  return Ask(manager, connection, command.data(), length, message);
 }
 
 }  // namespace pinwright
