@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_codes.h"
 #include "board/device_manager.h"
 #include "fakes.h"
 #include "fmwrapper_control.h"
@@ -167,6 +168,13 @@ TEST_F(WriteHandler, AFailedExchangeShowsTheTablesText) {
   EXPECT_EQ(Call({"COM3", "tone", "8", "440", "0,5"}), "?");
   ExpectLastError("-8", "Serial port couldn't be opened");
   EXPECT_EQ(board_.writes.size(), 2U) << "sent, and sent once more";
+}
+
+TEST_F(WriteHandler, ATcpFailureShowsItsOwnText) {
+  ASSERT_EQ(Call({"127.0.1.60"}, Arduino_Connect), "0");
+  board_.sendResults = {kTcpFailure, kTcpFailure};
+  EXPECT_EQ(Call({"127.0.1.60", "outputstate", "13", "1"}), "?");
+  ExpectLastError("-1", "ERROR writing to socket");
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ fi
 
 # What the boards must have printed: each line of SCENARIO.board, "serial LINE"
 # or "tcp LINE", is a whole line of that board's output: a frame of its trace
-# ("# board: --trace") or a key=value line of its state, asked for here.
+# ("# board: --trace") or a key=value line of its state, asked for here;
+# "serial !LINE" is a line the board must never have printed.
 missing=0
 if [ -f "${scenario%.fmh}.board" ]; then
   for board_fd in serial:3 tcp:4; do
@@ -153,7 +154,12 @@ if [ -f "${scenario%.fmh}.board" ]; then
   done
   while IFS= read -r line; do
     [ -n "$line" ] || continue
-    grep -qxF -- "${line#* }" "$work/${line%% *}-out" || { echo "not on the board: $line"; missing=1; }
+    want=${line#* } out="$work/${line%% *}-out"
+    if [ "${want:0:1}" = "!" ]; then
+      ! grep -qxF -- "${want:1}" "$out" || { echo "on the board: $line"; missing=1; }
+    else
+      grep -qxF -- "$want" "$out" || { echo "not on the board: $line"; missing=1; }
+    fi
   done < <(substitute "${scenario%.fmh}.board")
 fi
 

@@ -66,14 +66,9 @@ class WriteE2E : public ::testing::TestWithParam<Link> {
     return host_.Call("Arduino_Write", parameters);
   }
 
-  // Switches the board's display or stepper with its own set command.
-  void Switch(uint8_t setCode, bool on) {
-    auto& manager = DeviceManager::Instance();
-    const uint8_t command[] = {0x05, setCode, static_cast<uint8_t>(on ? 1 : 0), 0x0D, 0x0A};
-    std::string reply;
-    ASSERT_EQ(manager.Transact(manager.FindConnection(id_), command, sizeof command, reply,
-                               kTypeOfDataNumber),
-              0);
+  // Switches the board's display ("lcdEnabled") or stepper on.
+  void SwitchOn(const std::string& what) {
+    ASSERT_EQ(host_.Call("Arduino_Set", {what, "1", id_}), "1");
   }
 
   // One line of the board's state, "key=value", as it stands now.
@@ -115,9 +110,9 @@ TEST_P(WriteE2E, EachValueReachesTheBoard) {
   EXPECT_EQ(Write({"iic", "", "72", "2", "1", "255"}), "0");
   EXPECT_EQ(Write({"spi", "10", "0x1F;017;9"}), "0");
   EXPECT_EQ(Write({"tone", "8", "440", "0,5"}), "0");
-  Switch(0x0B, true);  // lcdenabled
+  SwitchOn("lcdEnabled");
   EXPECT_EQ(Write({"displaystring", "2", "Hi there"}), "0");
-  Switch(0x0D, true);  // stepperenabled
+  SwitchOn("stepperEnabled");
   EXPECT_EQ(Write({"motorposition", "stepper", "-2"}), "0");
 
   EXPECT_EQ(State("digitallevels").substr(0, 27), "0,0,0,0,0,0,0,0,0,0,0,0,0,1");
@@ -155,7 +150,7 @@ TEST_P(WriteE2E, ASwitchedOffDisplayOrStepperGetsOnlyTheQuery) {
 
 TEST_P(WriteE2E, ADisplayReplyWithoutItsLineIsInvalid) {
   ASSERT_NO_FATAL_FAILURE(Start("127.0.8.6"));
-  Switch(0x0B, true);
+  SwitchOn("lcdEnabled");
   ASSERT_TRUE(board_->Command("bare-echo on"));
   EXPECT_EQ(Write({"displaystring", "1", "Hi"}), "?");
   EXPECT_EQ(host_.LastError(), "-22");
