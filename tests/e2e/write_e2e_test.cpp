@@ -176,6 +176,11 @@ TEST_P(WriteE2E, A700ByteBlockGoesInPiecesAndIsStoredWhole) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("<- 03 05", 0) == 0; }),
             13);
+
+  // One TCP receive holds no more than 249 EEPROM bytes.
+  const std::string size = GetParam().serial ? "700" : "200";
+  EXPECT_EQ(host_.Call("Arduino_Read", {id_, "eeprom", "text", "0", size}),
+            block.substr(0, std::stoul(size)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WriteE2E,
