@@ -186,6 +186,26 @@ TEST_P(SetE2E, AReplyWithAChangedValueByteIsNotBelieved) {
   EXPECT_EQ(host_.LastErrorMessage(), "Invalid response from Arduino");
 }
 
+TEST_P(SetE2E, LongTextsAreStoredWholeButOverTcpTheirEchoIsCut) {
+  VirtualBoardProcess board(BoardArguments("127.0.7.4"));
+  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
+  // Over TCP a reply is one receive of at most 255 bytes: the echo of a text
+  // longer than 251 bytes is cut, and the set cannot be confirmed.
+  const std::string longest(GetParam() == Link::kSerial ? 2041 : 251, 'p');
+  EXPECT_EQ(Set("wifipassword", longest), longest);
+  EXPECT_EQ(State(board)["wifipassword"], longest);
+
+  const std::string longer = longest + "q";
+  EXPECT_EQ(Set("wifipassword", longer), "?");
+  if (GetParam() == Link::kSerial) {
+    EXPECT_EQ(host_.LastError(), "-50") << "it does not fit the command";
+    EXPECT_EQ(State(board)["wifipassword"], longest);
+  } else {
+    EXPECT_EQ(host_.LastError(), "-22");
+    EXPECT_EQ(State(board)["wifipassword"], longer) << "the board took it all the same";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, SetE2E, ::testing::Values(Link::kSerial, Link::kTcp),
                          [](const ::testing::TestParamInfo<Link>& link) {
                            return link.param == Link::kSerial ? "serial" : "tcp";
