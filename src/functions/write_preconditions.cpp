@@ -2,11 +2,23 @@
 
 #include <optional>
 
+#include "board/board_codes.h"
 #include "board/device_manager.h"
 #include "board/protocol/write.h"
 #include "shell/error_codes.h"
 
 namespace pinwright {
+namespace {
+
+// The query's own failure text stays; a failed TCP send adds its own
+// ("ERROR writing to socket") instead of the table's "enable" text.
+int32_t Refused(const DeviceManager& manager, int32_t code, int32_t queryCode,
+                std::string& message) {
+  if (queryCode == kTcpFailure && message.empty()) message = manager.lastTransportFailure;
+  return code;
+}
+
+}  // namespace
 
 int32_t CheckWritePreconditions(int32_t row, Connection& connection, std::string& message,
                                 const std::vector<std::string>& parameters) {
@@ -14,7 +26,8 @@ int32_t CheckWritePreconditions(int32_t row, Connection& connection, std::string
   int32_t queryCode = kNoError;
   if (row == kRowDisplayString) {
     const bool on = manager.IsLcdEnabled(connection, queryCode, message);
-    return on && queryCode == kNoError ? kNoError : kLcdNotEnabled;
+    if (on && queryCode == kNoError) return kNoError;
+    return Refused(manager, kLcdNotEnabled, queryCode, message);
   }
   if (row != kRowMotorPosition) return kNoError;
 
@@ -24,7 +37,8 @@ int32_t CheckWritePreconditions(int32_t row, Connection& connection, std::string
   if (!kind) return kWrongParameter;
   if (*kind == kMotorServo) return kNoError;
   const bool on = manager.IsStepperEnabled(connection, queryCode, message);
-  return on && queryCode == kNoError ? kNoError : kStepperNotEnabled;
+  if (on && queryCode == kNoError) return kNoError;
+  return Refused(manager, kStepperNotEnabled, queryCode, message);
 }
 
 }  // namespace pinwright
