@@ -28,7 +28,7 @@ enum WriteCode : uint8_t {
   kWriteEeprom = 0x05,
   kWriteIic = 0x06,
   kWriteSpi = 0x07,
-  kWriteStepperContinuously = 0x08,  // the firmware has no such command
+  kWriteStepperContinuously = 0x08,  // never sent: Arduino_Write refuses it
   kWriteTone = 0x09,
 };
 
