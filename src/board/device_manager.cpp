@@ -110,6 +110,4 @@ std::string DeviceManager::ConnectedDeviceIds() const {
   return ids;
 }
 
-int32_t DeviceManager::PollScriptEvents() { return 1; }
-
 }  // namespace pinwright

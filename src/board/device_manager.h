@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "board/clock.h"
 #include "board/connection.h"
+#include "board/script_events.h"
 #include "board/transport/transport.h"
 
 namespace pinwright {
@@ -54,14 +56,28 @@ class DeviceManager {
   bool IsLcdEnabled(Connection& connection, int32_t& code, std::string& message);
   bool IsStepperEnabled(Connection& connection, int32_t& code, std::string& message);
 
-  // Served from the host's idle time; 1 when there was nothing to serve.
-  int32_t PollScriptEvents();
+  // The script-event queue (script_events.cpp). QueueScriptEvent appends a
+  // copy and checks nothing; it answers 0.
+  int32_t QueueScriptEvent(ScriptEvent event);
+  // Serves the event at the front of the queue, once per host idle message:
+  // reads its pin through the board's open connection and starts its script
+  // when the change rule holds; the event goes back at the end of the queue.
+  // 1 when the queue was empty; the host's code of a script start; else 0.
+  // Never raises: an event whose poll fails goes back unchanged.
+  int32_t PollScriptEvents(const ScriptStarter& startScript);
+  // -50 (queue untouched) unless eventName is empty, kOnInputChange or
+  // kOnSensorChange. An empty connectionID or "all" empties the queue;
+  // another removes that board's events whose event name and script name
+  // match the arguments (an empty argument matches every name).
+  int32_t RemoveScriptEvents(const std::string& connectionID, const std::string& eventName,
+                             const std::string& scriptName);
 
   Transport& transport() { return *transport_; }
   Clock& clock() { return *clock_; }
 
   int32_t lastCommandLength = 0;
   Connection noConnection{};  // returned when a lookup fails; never changed
+  std::deque<ScriptEvent> scriptEvents;
   std::vector<Connection> knownDevices;
   std::vector<Connection> openConnections;
   // The transport's text of the latest TCP failure that Connect or Transact

@@ -6,6 +6,7 @@
 #include "board/device_manager.h"
 #include "shell/call_record.h"
 #include "shell/host_strings.h"
+#include "shell/host_values.h"
 #include "shell/registration.h"
 #include "shell/string_resources.h"
 
@@ -16,7 +17,7 @@ constexpr uint8_t kIdleUser = 0;
 constexpr uint8_t kIdleUserNot = 1;
 constexpr uint8_t kIdleShuttingDown = 4;
 
-void PollScriptEvents() { DeviceManager::Instance().PollScriptEvents(); }
+void PollScriptEvents() { DeviceManager::Instance().PollScriptEvents(StartHostScript); }
 
 std::atomic<IdlePoll> idlePoll{PollScriptEvents};
 

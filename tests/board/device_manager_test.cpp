@@ -140,7 +140,7 @@ TEST(DeviceManagerInstance, IsOneObjectWhoseServicesCanBeSwapped) {
   ScriptedTransport transport;
   manager.UseServices(transport, clock);
   EXPECT_EQ(&manager.clock(), &clock);
-  EXPECT_EQ(manager.PollScriptEvents(), 1);
+  EXPECT_EQ(manager.PollScriptEvents(nullptr), 1);
   manager.UseServices(PlatformTransport(), SystemClock());
 }
 

@@ -69,24 +69,5 @@ TEST_F(Version, LeavesTheLastErrorAlone) {
   EXPECT_EQ(message.Text(), "connectionID cannot be empty string");
 }
 
-TEST_F(Version, FunctionsNotBuiltYetAnswerNotImplemented) {
-  for (const char* name : {"Arduino_SetScriptEvent"}) {
-    SCOPED_TRACE(name);
-    const HostFunctionHandler handler = HandlerOf(name);
-    ASSERT_NE(handler, nullptr);
-    const fmwrapper::Env env(79);
-    const fmwrapper::Params params(std::vector<std::string>{"COM3", "x"});
-    fmwrapper::Result result;
-    EXPECT_EQ(handler(0, env.get(), params.get(), result.get()), 0);
-    EXPECT_EQ(result.Text(), "?");
-    fmwrapper::Result code;
-    fmwrapper::Result message;
-    GetLastErrorCode(env.get(), code.get());
-    GetLastErrorMessage(env.get(), message.get());
-    EXPECT_EQ(code.Text(), "-4");
-    EXPECT_EQ(message.Text(), "Not Implemented");
-  }
-}
-
 }  // namespace
 }  // namespace pinwright::testing

@@ -1,0 +1,108 @@
+// Script events against the virtual boards over a real pty and real loopback
+// TCP: served from idle messages, never through a link that was closed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "board/device_manager.h"
+#include "board_process.h"
+#include "fmwrapper_control.h"
+#include "os_test_support.h"
+#include "plugin_host.h"
+
+namespace pinwright {
+namespace {
+
+using testing::PluginHost;
+using VirtualBoardProcess = vboard::testing::BoardProcess;
+
+// Real waits, but a tenth as long.
+class FastClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
+};
+
+int PinReads(const VirtualBoardProcess& board) {
+  const std::vector<std::string>& lines = board.lines();
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("<- 02 0", 0) == 0;
+  }));
+}
+
+std::vector<std::string> Parameters() {
+  std::vector<std::string> parameters;
+  for (const fmwrapper::ScriptStart& start : fmwrapper::ScriptStarts()) {
+    parameters.push_back(start.fileName + " " + start.scriptName + " " + start.parameter);
+  }
+  return parameters;
+}
+
+class ScriptEventsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
+  void TearDown() override {
+    auto& manager = DeviceManager::Instance();
+    manager.scriptEvents.clear();
+    while (!manager.openConnections.empty())
+      manager.Disconnect(manager.openConnections.front().connectionID);
+    manager.UseServices(PlatformTransport(), SystemClock());
+  }
+
+  FastClock clock_;
+  test::PortDirectory ports_;
+  PluginHost host_;
+};
+
+TEST_F(ScriptEventsE2E, AClosedBoardsEventsWaitUnreadAndRunOnceItIsBack) {
+  VirtualBoardProcess serial({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
+  VirtualBoardProcess tcp({"--tcp", "127.0.9.1", "--trace"});
+  VirtualBoardProcess other({"--tcp", "127.0.9.2", "--trace"});
+  fmwrapper::SetFileName("Plant.fmp12");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.9.1"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_SetScriptEvent", {"COM3", "onInputChange", "Door", "7"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_SetScriptEvent", {"127.0.9.1", "onSensorChange", "Soil"}), "0");
+
+  ASSERT_TRUE(serial.Command("input 7 1"));
+  ASSERT_TRUE(tcp.Command("analog A0 300"));
+  host_.Idle(0);
+  host_.Idle(1);
+  EXPECT_EQ(Parameters(), (std::vector<std::string>{"Plant.fmp12 Door COM3\r7\r1",
+                                                    "Plant.fmp12 Soil 127.0.9.1\rA0\r300"}));
+  EXPECT_TRUE(serial.WaitForLine("<- 02 01 07 0D 0A"));
+  EXPECT_TRUE(tcp.WaitForLine("<- 02 02 0E 0D 0A"));
+
+  // Both closed; another board's socket may now carry the closed one's number.
+  ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM3"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Disconnect", {"127.0.9.1"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.9.2"}), "0");
+  ASSERT_TRUE(serial.Command("input 7 0"));
+  ASSERT_TRUE(tcp.Command("analog A0 600"));
+  for (int i = 0; i < 4; ++i) host_.Idle(0);
+  EXPECT_EQ(fmwrapper::ScriptStarts().size(), 2u);
+  EXPECT_EQ(DeviceManager::Instance().scriptEvents.size(), 2u) << "both wait";
+  ASSERT_EQ(host_.Call("Arduino_Disconnect", {"127.0.9.2"}), "0");
+  // Whatever reached that board came before it saw its link close.
+  EXPECT_TRUE(other.WaitForLine("link closed"));
+  EXPECT_EQ(PinReads(other), 0);
+
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.9.1"}), "0");
+  host_.Idle(0);
+  host_.Idle(0);
+  EXPECT_EQ(Parameters(),
+            (std::vector<std::string>{
+                "Plant.fmp12 Door COM3\r7\r1", "Plant.fmp12 Soil 127.0.9.1\rA0\r300",
+                "Plant.fmp12 Door COM3\r7\r0", "Plant.fmp12 Soil 127.0.9.1\rA0\r600"}));
+  EXPECT_TRUE(serial.WaitForLine("<- 02 01 07 0D 0A"));
+  EXPECT_TRUE(tcp.WaitForLine("<- 02 02 0E 0D 0A"));
+  EXPECT_EQ(PinReads(serial), 2) << "nothing was read while the port was closed";
+  EXPECT_EQ(PinReads(tcp), 2);
+}
+
+}  // namespace
+}  // namespace pinwright
