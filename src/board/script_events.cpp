@@ -10,14 +10,12 @@
 #include "board/pins.h"
 #include "board/protocol/frame.h"
 #include "board/protocol/number_text.h"
+#include "board/protocol/read.h"
 #include "shell/error_codes.h"
 
 namespace pinwright {
 namespace {
 
-// The read commands of a digital input level and of an analog reading.
-constexpr uint8_t kReadInputState = 0x01;
-constexpr uint8_t kReadAnalogPin = 0x02;
 constexpr uint32_t kPinReadLength = 5;
 constexpr uint8_t kScriptControl = 0;
 constexpr char kAllBoards[] = "all";
@@ -54,7 +52,7 @@ PollOutcome Serve(DeviceManager& manager, const ScriptEvent& event,
   if (event.eventName == kOnInputChange) {
     code = kReadInputState;
   } else if (event.eventName == kOnSensorChange) {
-    code = kReadAnalogPin;
+    code = kReadAnalog;
   } else {
     return {PollOutcome::kDrop};
   }
