@@ -145,11 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HandlerCase{"VersionLong", "Arduino_Version", {"long"}, "Pinwright 1.0", 1},
                       HandlerCase{
                           "VersionAutoUpdate", "Arduino_Version", {"AutoUpdate"}, "01000016", 1},
-                      HandlerCase{"NotImplemented",
+                      HandlerCase{"SetScriptEvent",
                                   "Arduino_SetScriptEvent",
-                                  {"COM3", "onInputChange", "Script"},
-                                  "?",
-                                  -4}),
+                                  {"COM3", "onInputChange", "Script", "7", "2.5", "0"},
+                                  "0",
+                                  0}),
     CaseName());
 
 }  // namespace
