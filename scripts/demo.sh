@@ -50,4 +50,29 @@ sleep 0.2
 
 sed "s/@IP@/$address/g" scripts/demo.fmh >"$work/demo.fmh"
 echo "== fmhost $bin/Pinwright.fmx (boards: COM3 and $address)"
-PINWRIGHT_PORT_DIR=$work "$bin/fmhost" --script "$work/demo.fmh" "$bin/Pinwright.fmx"
+# fmhost reads the script line by line; a line "!COM3 COMMAND" or
+# "!$address COMMAND" hands a control command (an input that changes) to that
+# board once fmhost has shown every answer before it.
+mkfifo "$work/fmhost-in"
+PINWRIGHT_PORT_DIR=$work "$bin/fmhost" "$bin/Pinwright.fmx" <"$work/fmhost-in" |
+  tee "$work/fmhost.out" &
+fmhost=$!
+exec 5>"$work/fmhost-in"
+count() { grep -c -x -F -e "$1" "$2" || true; }  # LINE FILE
+controls=0
+while IFS= read -r line; do
+  if [ "${line#!}" = "$line" ]; then
+    echo "$line" >&5
+    continue
+  fi
+  name=${line%% *} name=${name#!} command=${line#* }
+  if [ "$name" = "$address" ]; then fd=4; else fd=3; fi
+  controls=$((controls + 1))
+  echo "echo -- [$name board] $command" >&5
+  until [ "$(grep -c '^-- \[.* board\] ' "$work/fmhost.out" || true)" -ge "$controls" ]; do sleep 0.05; done
+  oks=$(count ok "$work/$name.log")
+  echo "$command" >&$fd
+  until [ "$(count ok "$work/$name.log")" -gt "$oks" ]; do sleep 0.05; done
+done <"$work/demo.fmh"
+exec 5>&-
+wait "$fmhost"
