@@ -19,4 +19,23 @@ bool IsDottedIpv4(const std::string& text) {
   }
 }
 
+std::string DecimalIpv4(const std::string& id) {
+  if (!IsDottedIpv4(id)) return id;
+  std::string decimal;
+  bool groupStart = true;
+  for (size_t i = 0; i < id.size(); ++i) {
+    const char c = id[i];
+    const bool lastOfGroup = i + 1 == id.size() || id[i + 1] == '.';
+    if (c == '.') {
+      groupStart = true;
+    } else if (groupStart && c == '0' && !lastOfGroup) {
+      continue;  // a leading zero; a group of zeros keeps its last
+    } else {
+      groupStart = false;
+    }
+    decimal += c;
+  }
+  return decimal;
+}
+
 }  // namespace pinwright

@@ -22,10 +22,25 @@ class VirtualClock final : public Clock {
  public:
   void Sleep(std::chrono::milliseconds duration) override {
     sleeps.push_back(duration);
-    now += duration;
+    now += duration < tick ? tick : duration;
   }
+  std::chrono::milliseconds Now() override { return now; }
+  // An event that has not come within `realWait` of real time counts as
+  // never coming: the whole bound passes in virtual time.
+  bool WaitFor(std::chrono::milliseconds bound,
+               const std::function<bool(std::chrono::milliseconds)>& wait) override {
+    if (wait(realWait)) return true;
+    Sleep(bound);
+    return false;
+  }
+
   std::chrono::milliseconds now{0};
-  std::vector<std::chrono::milliseconds> sleeps;
+  std::vector<std::chrono::milliseconds> sleeps;  // as asked for
+  // The shortest sleep the clock can make: Windows sleeps a timer tick
+  // (about 15.6 ms) however short a sleep is asked for.
+  std::chrono::milliseconds tick{0};
+  // How long a wait for a real socket may take in real time; 0 asks once.
+  std::chrono::milliseconds realWait{0};
 };
 
 // Serial: bytes reach the input queue just before a chosen read (read 0 is

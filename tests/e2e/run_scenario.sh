@@ -170,4 +170,18 @@ if [ "$status" -ne 0 ] || [ "$missing" -ne 0 ] || ! diff -u "$work/expected.txt"
   cat "$work/serial-out" "$work/tcp-out" ${second:+"$work/second-out"}
   exit 1
 fi
+
+# A header line "# serial line: SETTINGS" asks that the serial board (run
+# with --trace) reported its line settings, and every time as SETTINGS: a pty
+# carries bytes whatever its settings say, so only the board's reports show
+# how the plug-in left the line.
+line=$(sed -n 's/^# serial line: *//p' "$scenario")
+if [ -n "$line" ]; then
+  reports=$(grep '^line ' "$work/serial-out" || true)
+  if [ -z "$reports" ] || grep -qvxF "line $line" <<<"$reports"; then
+    echo "--- the serial board's line settings are not \"$line\":"
+    cat "$work/serial-out"
+    exit 1
+  fi
+fi
 echo "transcript matches ($mode)"

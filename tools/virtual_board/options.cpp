@@ -67,6 +67,10 @@ std::variant<Options, std::string> ParseOptions(
       options.corruptSetEcho = true;
       continue;
     }
+    if (option == "--stale-line") {
+      options.staleLine = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) return option + " needs a value (see --help)";
     const std::string& value = arguments[++i];
     if (option == "--serial") {
@@ -126,7 +130,12 @@ std::string HelpText() {
              "  --corrupt-set-echo       apply set commands, but answer each with its last\n"
              "                           value byte changed\n"
              "  --trace                  print every frame received (<-) and sent (->),\n"
-             "                           and the events reboot, link open, link closed\n"
+             "                           and the events reboot, link open, link closed;\n"
+             "                           with a serial frame, the line settings the client\n"
+             "                           left when they are new (\"line 115200 8N1 flow none\")\n"
+             "  --stale-line             start each pty as another program might leave a\n"
+             "                           port: 9600 baud, 2 stop bits, RTS/CTS and XON/XOFF\n"
+             "                           flow control (a pty always has 8 bits, no parity)\n"
              "  --control PATH           also take control commands on a Unix socket\n"
              "  --firmware A.B.C.D       the firmware version reported (1.0.0.16)\n"
              "  --stepper-enabled        start with the stepper driver switched on\n"

@@ -24,6 +24,7 @@ struct Options {
   bool stayAwayAfterReboot = false;                     // --stay-away-after-reboot
   bool corruptSetEcho = false;                          // --corrupt-set-echo
   bool trace = false;                                   // --trace
+  bool staleLine = false;                               // --stale-line
   std::optional<std::string> controlSocket;             // --control PATH
   std::array<uint8_t, 4> firmwareVersion{1, 0, 0, 16};  // --firmware A.B.C.D
   bool stepperEnabled = false;                          // --stepper-enabled

@@ -157,7 +157,7 @@ std::vector<ScopedSymlink> VirtualBoard::LinkPortNames(const std::string& target
 }
 
 void VirtualBoard::OpenSerial() {
-  PtyPort pty;
+  PtyPort pty(options_.staleLine);
   portNames_ = LinkPortNames(pty.slavePath());
   pty_.emplace(std::move(pty));
   Trace("link open");
@@ -173,7 +173,7 @@ void VirtualBoard::CloseSerial() {
 void VirtualBoard::ReplaceSerial() {
   // The names move to the new pty before the old one goes, so the port
   // never vanishes; the old links see they are no longer theirs.
-  PtyPort fresh;
+  PtyPort fresh(options_.staleLine);
   std::vector<ScopedSymlink> names = LinkPortNames(fresh.slavePath());
   pty_.reset();
   Forget(LinkKind::kSerial);
@@ -207,6 +207,7 @@ void VirtualBoard::Forget(LinkKind kind) {
   Link& link = LinkOf(kind);
   link.reader.Clear();
   ++link.generation;
+  if (kind == LinkKind::kSerial) lineReported_.clear();
 }
 
 // Bytes in and out -------------------------------------------------------------
@@ -262,6 +263,13 @@ void VirtualBoard::OnBytes(LinkKind kind, const uint8_t* data, size_t size) {
 
 void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   Trace("<- " + HexBytes(frame));
+  // The client has set the line up by the time it sends: the settings it
+  // left are reported with its first frame, and again when they change.
+  if (kind == LinkKind::kSerial && pty_) {
+    const std::string line = "line " + pty_->LineSettings();
+    if (line != lineReported_) Trace(line);
+    lineReported_ = line;
+  }
   // A silent board hears and does nothing; a rebooting one is going down.
   if (silent_ || rebootDraining_) return;
   Reply reply = Respond(frame, state_);

@@ -103,6 +103,7 @@ class VirtualBoard {
   size_t piecesInFlight_ = 0;
 
   std::optional<PtyPort> pty_;
+  std::string lineReported_;  // the pty's line settings as last traced
   std::vector<ScopedSymlink> portNames_;
   UniqueFd tcpListener_;
   UniqueFd tcpClient_;

@@ -7,6 +7,12 @@
 #include "board/transport/tcp_failure_texts.h"
 
 namespace pinwright {
+namespace {
+
+constexpr int kEmptyReceives = 5000;
+constexpr std::chrono::milliseconds kEmptyReceivesBound{5000};
+
+}  // namespace
 
 OsTransport::OsTransport(OsTransportLimits limits) : limits_(limits) {}
 
@@ -19,8 +25,11 @@ int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, i
   if (connection.socket == kNoSocket) return kTcpReceiveFailed;
 
   // A peer that has closed its side answers every receive at once with
-  // nothing; after 5000 of those the reply counts as empty.
-  for (int attempt = 0; attempt < 5000; ++attempt) {
+  // nothing; after 5000 of those, or 5 s of them, the reply counts as empty.
+  // A 1 ms sleep lasts a whole timer tick on Windows (about 15.6 ms), so the
+  // count alone would hold the host for over a minute.
+  const std::chrono::milliseconds start = clock().Now();
+  for (int attempt = 0; attempt < kEmptyReceives; ++attempt) {
     switch (ReceiveOnce(connection, buffer, max, received)) {
       case ReceiveOutcome::kData:
       case ReceiveOutcome::kBoundPassed:
@@ -29,6 +38,7 @@ int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, i
         return kTcpReceiveFailed;
       case ReceiveOutcome::kPeerClosed:
         clock().Sleep(std::chrono::milliseconds(1));
+        if (clock().Now() - start >= kEmptyReceivesBound) return kNoError;
         break;
     }
   }

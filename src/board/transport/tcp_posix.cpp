@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board/board_codes.h"
+#include "board/ipv4_address.h"
 #include "board/transport/os_transport.h"
 #include "board/transport/tcp_failure_texts.h"
 
@@ -33,15 +34,26 @@ void SetNonBlocking(int fd, bool on) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
 }
 
-// Connects within `bound`; the socket is left in blocking mode.
-bool ConnectWithin(int fd, const addrinfo& address, std::chrono::milliseconds bound) {
+// One poll of `fd` for `events`, at most `timeout` long; 0 when the time
+// passed, negative when the poll failed.
+int PollFor(int fd, short events, std::chrono::milliseconds timeout) {
+  pollfd waiting{fd, events, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&waiting, 1, PollMs(timeout));
+  } while (ready < 0 && errno == EINTR);
+  return ready;
+}
+
+// Connects within `bound` on `clock`; the socket is left in blocking mode.
+bool ConnectWithin(int fd, const addrinfo& address, std::chrono::milliseconds bound, Clock& clock) {
   SetNonBlocking(fd, true);
   int result = ::connect(fd, address.ai_addr, address.ai_addrlen);
   if (result != 0 && errno == EINPROGRESS) {
-    pollfd waiting{fd, POLLOUT, 0};
-    do {
-      result = ::poll(&waiting, 1, PollMs(bound));
-    } while (result < 0 && errno == EINTR);
+    clock.WaitFor(bound, [&](std::chrono::milliseconds timeout) {
+      result = PollFor(fd, POLLOUT, timeout);
+      return result != 0;
+    });
     int error = 0;
     socklen_t size = sizeof error;
     result =
@@ -61,8 +73,8 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   addrinfo* found = nullptr;
-  const int lookup =
-      ::getaddrinfo(connection.connectionID.c_str(), std::to_string(port).c_str(), &hints, &found);
+  const int lookup = ::getaddrinfo(DecimalIpv4(connection.connectionID).c_str(),
+                                   std::to_string(port).c_str(), &hints, &found);
   if (lookup != 0) {
     SetTcpFailure(kLookupFailedPrefix + std::to_string(lookup) + "\n");
     return kTcpFailure;
@@ -77,7 +89,7 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
       SetTcpFailure(kSocketFailedPrefix + std::to_string(errno) + "\n");
       return kTcpFailure;
     }
-    if (ConnectWithin(fd, *address, limits_.connectBound)) {
+    if (ConnectWithin(fd, *address, limits_.connectBound, clock())) {
       connection.socket = static_cast<SocketHandle>(fd);
       break;
     }
@@ -94,9 +106,11 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
                                                      int32_t max, uint32_t* received) const {
   const int fd = Fd(connection);
   for (;;) {
-    pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, PollMs(limits_.receiveBound));
-    if (ready < 0 && errno == EINTR) continue;
+    int ready = 0;
+    clock().WaitFor(limits_.receiveBound, [&](std::chrono::milliseconds timeout) {
+      ready = PollFor(fd, POLLIN, timeout);
+      return ready != 0;
+    });
     if (ready < 0) return ReceiveOutcome::kFailed;
     if (ready == 0) return ReceiveOutcome::kBoundPassed;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/board_codes.h"
+#include "board/ipv4_address.h"
 #include "board/transport/os_transport.h"
 #include "board/transport/tcp_failure_texts.h"
 
@@ -54,8 +55,8 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   addrinfo* found = nullptr;
-  const int lookup =
-      getaddrinfo(connection.connectionID.c_str(), std::to_string(port).c_str(), &hints, &found);
+  const int lookup = getaddrinfo(DecimalIpv4(connection.connectionID).c_str(),
+                                 std::to_string(port).c_str(), &hints, &found);
   if (lookup != 0) {
     SetTcpFailure(kLookupFailedPrefix + std::to_string(lookup) + "\n");
     return kTcpFailure;
@@ -87,12 +88,16 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
 OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connection, uint8_t* buffer,
                                                      int32_t max, uint32_t* received) const {
   const SOCKET s = Socket(connection);
-  const auto boundMs = limits_.receiveBound.count();
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(s, &readable);
-  timeval bound{static_cast<long>(boundMs / 1000), static_cast<long>((boundMs % 1000) * 1000)};
-  const int ready = select(0, &readable, nullptr, nullptr, &bound);
+  int ready = 0;
+  clock().WaitFor(limits_.receiveBound, [&](std::chrono::milliseconds timeout) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    const auto ms = timeout.count();
+    timeval bound{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
+    ready = select(0, &readable, nullptr, nullptr, &bound);
+    return ready != 0;
+  });
   if (ready == SOCKET_ERROR) return ReceiveOutcome::kFailed;
   if (ready == 0) return ReceiveOutcome::kBoundPassed;
 

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "board_process.h"
@@ -101,6 +102,33 @@ TEST(SerialPort, StaysAwayAfterARebootWhenAskedTo) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
   ASSERT_TRUE(board.Command("away off"));
   EXPECT_TRUE(fs::is_symlink(name));
+}
+
+// A pty carries bytes whatever its settings say, so only the board's report
+// shows whether a client set the line up as a board speaks it.
+TEST(SerialPort, ReportsTheLineSettingsTheClientLeft) {
+  TempDir ports;
+  const std::string name = ports.path() + "/COM9";
+  BoardProcess board({"--serial", "COM9", "--port-dir", ports.path(), "--stale-line", "--trace"});
+  UniqueFd port(::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(port.valid());
+  WriteBytes(port.get(), FromHex("04 01 0D 0A"));
+  EXPECT_TRUE(board.WaitForLine("line 9600 8N2 flow rts/cts,xon/xoff out,xon/xoff in"));
+
+  termios settings{};
+  ASSERT_EQ(::tcgetattr(port.get(), &settings), 0);
+  ::cfmakeraw(&settings);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | CRTSCTS);
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXOFF);
+  ::cfsetospeed(&settings, B115200);
+  ASSERT_EQ(::tcsetattr(port.get(), TCSANOW, &settings), 0);
+  WriteBytes(port.get(), FromHex("04 01 0D 0A"));
+  EXPECT_TRUE(board.WaitForLine("line 115200 8N1 flow none"));
+  WriteBytes(port.get(), FromHex("04 01 0D 0A"));
+  EXPECT_TRUE(board.WaitForLine("<- 04 01 0D 0A"));
+  board.CollectFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(std::count(board.lines().begin(), board.lines().end(), "line 115200 8N1 flow none"), 1)
+      << "reported again only when they change";
 }
 
 }  // namespace
