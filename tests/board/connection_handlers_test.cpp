@@ -188,23 +188,5 @@ TEST_F(ConnectionHandlers, ATcpBoardIsReconnectedOnceItListensAgain) {
   EXPECT_EQ(manager_.ConnectedDeviceIds(), "");
 }
 
-TEST_F(ConnectionHandlers, AHostThatFailsNeverGetsAnException) {
-  ASSERT_EQ(Call(Arduino_Connect, {"COM3"}), "0");
-  for (uint64_t n = 1; n <= 12; ++n) {
-    for (const int32_t code : {1, 2}) {
-      SCOPED_TRACE(n);
-      fmwrapper::Params params(std::vector<std::string>{"COM5", "7"});
-      fmwrapper::Result result;
-      fmwrapper::FailCall(n, code);
-      EXPECT_EQ(Arduino_Connect(7, env_.get(), params.get(), result.get()), 0);
-      fmwrapper::FailCall(n, code);
-      EXPECT_EQ(Arduino_Disconnect(8, env_.get(), params.get(), result.get()), 0);
-      fmwrapper::FailCall(n, code);
-      EXPECT_EQ(Arduino_Reboot(10, env_.get(), params.get(), result.get()), 0);
-      manager_.Disconnect("COM5");
-    }
-  }
-}
-
 }  // namespace
 }  // namespace pinwright

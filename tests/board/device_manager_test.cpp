@@ -35,6 +35,21 @@ TEST(Ipv4Pattern, OnlyFourGroupsOfOneToThreeDigits) {
   }
 }
 
+TEST(Ipv4Pattern, GroupsAreLookedUpWithoutLeadingZeros) {
+  const struct {
+    const char* id;
+    const char* lookedUp;
+  } cases[] = {{"192.168.001.020", "192.168.1.20"},
+               {"010.0.0.1", "10.0.0.1"},
+               {"000.00.0.100", "0.0.0.100"},
+               {"127.0.1.1", "127.0.1.1"},
+               {"999.01.1.1", "999.1.1.1"},
+               {"COM03", "COM03"},
+               {"01.02.03", "01.02.03"},
+               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(DecimalIpv4(c.id), c.lookedUp) << c.id;
+}
+
 TEST_F(DeviceManagerTest, SerialConnectGreetsTheBoardAndWaitsThreeSeconds) {
   transport_.onWrite = [&](const Bytes&) { transport_.Arrive({0x04, 0x01, 0x01, 0x0D, 0x0A}); };
   Connection connection("COM3");
@@ -133,13 +148,18 @@ TEST_F(DeviceManagerTest, KnownDevicesKeepTheFirstConnection) {
   EXPECT_EQ(manager_.knownDevices[0].serialHandle, 10);
 }
 
-TEST(DeviceManagerInstance, IsOneObjectWhoseServicesCanBeSwapped) {
+TEST(DeviceManagerInstance, IsOneObjectThatWorksThroughTheServicesItIsGiven) {
   DeviceManager& manager = DeviceManager::Instance();
   EXPECT_EQ(&manager, &DeviceManager::Instance());
   VirtualClock clock;
   ScriptedTransport transport;
   manager.UseServices(transport, clock);
-  EXPECT_EQ(&manager.clock(), &clock);
+  Connection connection("COM3");
+  EXPECT_EQ(manager.Connect(connection), 0);
+  EXPECT_EQ(transport.log, (std::vector<std::string>{"open COM3", "write"}));
+  EXPECT_EQ(clock.now, std::chrono::milliseconds(2000 + 1000))
+      << "the port's settle time and the handshake's wait, both on the clock given";
+  EXPECT_EQ(manager.Disconnect("COM3"), 0);
   EXPECT_EQ(manager.PollScriptEvents(nullptr), 1);
   manager.UseServices(PlatformTransport(), SystemClock());
 }

@@ -6,9 +6,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,19 +29,32 @@ PortDirectory::~PortDirectory() {
 }
 
 Pty::Pty(const std::string& link) {
-  int device = -1;
-  EXPECT_EQ(::openpty(&board_, &device, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(::openpty(&board_, &device_, nullptr, nullptr, nullptr), 0);
   char name[128] = {};
-  EXPECT_EQ(::ttyname_r(device, name, sizeof name), 0);
-  ::close(device);  // the plug-in opens its own end, as it would a port
+  EXPECT_EQ(::ttyname_r(device_, name, sizeof name), 0);
+  // The plug-in opens its own end, as it would a port.
   std::filesystem::create_symlink(name, link);
 }
 
-Pty::~Pty() { ::close(board_); }
+Pty::~Pty() {
+  ::close(device_);
+  ::close(board_);
+}
+
+int Pty::Queued() const {
+  int queued = 0;
+  return ::ioctl(device_, FIONREAD, &queued) == 0 ? queued : -1;
+}
 
 void Pty::Send(const Bytes& bytes) {
+  const int before = Queued();
   ASSERT_EQ(::write(board_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::usleep(20000);  // let the pty carry them to the other end
+  // The pty carries them to the other end a moment later.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Queued() < before + static_cast<int>(bytes.size()) &&
+         std::chrono::steady_clock::now() < deadline) {
+    ::usleep(200);
+  }
 }
 
 Bytes Pty::Received() {
@@ -51,16 +66,32 @@ Bytes Pty::Received() {
   return bytes;
 }
 
-Listener::Listener(const std::string& address) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+namespace {
+
+sockaddr_in Port5001(const std::string& address) {
   sockaddr_in where{};
   where.sin_family = AF_INET;
   where.sin_port = htons(5001);
   ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+  return where;
+}
+
+}  // namespace
+
+Listener::Listener(const std::string& address, int backlog) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const sockaddr_in where = Port5001(address);
   EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0) << address;
-  EXPECT_EQ(::listen(fd_, 16), 0);
+  EXPECT_EQ(::listen(fd_, backlog), 0);
+}
+
+int ConnectTo(const std::string& address) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const sockaddr_in where = Port5001(address);
+  ::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where);
+  return fd;
 }
 
 Listener::~Listener() { ::close(fd_); }

@@ -30,18 +30,23 @@ class Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
+  // Returns once the bytes wait at the plug-in's end.
   void Send(const Bytes& bytes);
   // What has arrived from the plug-in so far.
   Bytes Received();
 
  private:
+  // Bytes queued at the plug-in's end, unread.
+  int Queued() const;
+
   int board_ = -1;
+  int device_ = -1;  // the plug-in's end, kept open to watch its queue
 };
 
 // A board's listening socket on port 5001 of a loopback address.
 class Listener {
  public:
-  explicit Listener(const std::string& address);
+  explicit Listener(const std::string& address, int backlog = 16);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -59,6 +64,7 @@ class Peer {
   ~Peer() { Close(); }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
+  // Returns once the bytes wait at the plug-in's end.
   void Send(const Bytes& bytes);
   Bytes Receive();
   void Close();
@@ -66,6 +72,10 @@ class Peer {
  private:
   int fd_;
 };
+
+// A socket connecting to port 5001 of `address`, without waiting for the
+// connection to be made.
+int ConnectTo(const std::string& address);
 
 int OpenFileCount();
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <string>
 
 namespace pinwright {
 namespace {
@@ -36,18 +38,43 @@ TEST(Pins, EncodePinByteWritesOnlyAcceptedPins) {
   EXPECT_EQ(buffer, (std::array<uint8_t, 4>{0xAA, 0xAA, 0x0E, 0xAA}));
 }
 
-TEST(Pins, ModeNames) {
-  EXPECT_EQ(PinModeName(1), "none");
-  EXPECT_EQ(PinModeName(2), "digitalInput");
-  EXPECT_EQ(PinModeName(10), "ethernetShield");
-  EXPECT_EQ(PinModeName(14), "wifiTx");
-  for (const int8_t unknown : {0, 15, -1, 127, -128}) EXPECT_EQ(PinModeName(unknown), "unknown");
-
-  EXPECT_EQ(PinModeFromName("analogoutput"), 5);
-  EXPECT_EQ(PinModeFromName("internalpullup"), 12);
-  EXPECT_EQ(PinModeFromName("servo"), 9);
-  for (const char* refused : {"digitalInput", "lcd", "unknown", "", "none "}) {
-    EXPECT_EQ(PinModeFromName(refused), -1) << refused;
+// Every pin function: the name a board's code reads as, and the lower-case
+// name that sets it where it can be set.
+TEST(Pins, EveryModeCodeNameAndSettableName) {
+  const struct {
+    int8_t code;
+    const char* name;
+    const char* setAs;  // nullptr: cannot be set by name
+  } modes[] = {{1, "none", "none"},
+               {2, "digitalInput", "digitalinput"},
+               {3, "digitalOutput", "digitaloutput"},
+               {4, "analogInput", "analoginput"},
+               {5, "analogOutput", "analogoutput"},
+               {6, "iic", nullptr},
+               {7, "lcd", nullptr},
+               {8, "stepper", nullptr},
+               {9, "servo", "servo"},
+               {10, "ethernetShield", nullptr},
+               {11, "spi", nullptr},
+               {12, "internalPullup", "internalpullup"},
+               {13, "wifiRx", nullptr},
+               {14, "wifiTx", nullptr}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    EXPECT_EQ(PinModeName(mode.code), mode.name);
+    if (mode.setAs != nullptr) {
+      EXPECT_EQ(PinModeFromName(mode.setAs), mode.code);
+    } else {
+      EXPECT_EQ(PinModeFromName(mode.name), -1);
+      std::string lower = mode.name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(PinModeFromName(lower), -1);
+    }
+  }
+  for (const int8_t other : {0, 15, -1, 127, -128}) EXPECT_EQ(PinModeName(other), "unknown");
+  // Set names are matched exactly, as the caller lower-cases them.
+  for (const char* refused : {"digitalInput", "Servo", "unknown", "", "none ", " none"}) {
+    EXPECT_EQ(PinModeFromName(refused), -1) << '"' << refused << '"';
   }
 }
 

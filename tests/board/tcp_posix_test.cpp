@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "board/device_manager.h"
 #include "board/transport/os_transport.h"
@@ -20,12 +22,17 @@ using test::Listener;
 using test::Peer;
 using test::VirtualClock;
 
+// The shipped bounds, in virtual time. Bytes a peer has sent are normally
+// there at once; the real wait only covers a busy machine.
 class PosixTcp : public ::testing::Test {
  protected:
-  PosixTcp() { transport_.UseClock(clock_); }
+  PosixTcp() {
+    transport_.UseClock(clock_);
+    clock_.realWait = milliseconds(2000);
+  }
 
   VirtualClock clock_;
-  OsTransport transport_{OsTransportLimits{milliseconds(200), milliseconds(2000)}};
+  OsTransport transport_;
   std::array<uint8_t, 300> buffer_{};
   uint32_t received_ = 0;
 };
@@ -89,20 +96,61 @@ TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
   EXPECT_EQ(connection.socket, kNoSocket) << "closed once, and forgotten";
 }
 
-TEST_F(PosixTcp, ASilentBoardCannotHoldTheReceiveForEver) {
+TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
+  Listener board("127.0.1.7");
+  Connection connection("127.0.1.7");
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  Peer(board.Accept()).Close();
+  // Windows sleeps a whole timer tick for every 1 ms asked for: 5000 empty
+  // receives would take 78 s.
+  clock_.tick = milliseconds(16);
+  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(received_, 0u);
+  EXPECT_EQ(clock_.now, milliseconds(100 + 5008)) << "313 sleeps of a tick after the 100 ms";
+  EXPECT_EQ(clock_.sleeps.size(), 1u + 313u);
+  transport_.TcpClose(connection);
+}
+
+TEST_F(PosixTcp, ASilentBoardIsGivenUpAfterTheReceiveBound) {
   Listener board("127.0.1.4");
   Connection connection("127.0.1.4");
   ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
   Peer peer(board.Accept());
   buffer_.fill(0xEE);
-  const auto start = std::chrono::steady_clock::now();
+  clock_.realWait = milliseconds(0);
   EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
-  const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(received_, 0u);
   EXPECT_EQ(buffer_[0], 0);
-  EXPECT_GE(waited, milliseconds(150));
-  EXPECT_LT(waited, milliseconds(3000));
+  EXPECT_EQ(clock_.now, milliseconds(100 + 5000));
   transport_.TcpClose(connection);
+}
+
+TEST_F(PosixTcp, AnAddressThatNeverAnswersIsGivenUpAfterTheConnectBound) {
+  // A listener whose queue is full drops every further SYN unanswered, as an
+  // address with nothing behind it would.
+  Listener board("127.0.1.11", 0);
+  std::vector<std::unique_ptr<Peer>> queued;
+  for (int i = 0; i < 3; ++i)
+    queued.push_back(std::make_unique<Peer>(test::ConnectTo("127.0.1.11")));
+
+  Connection connection("127.0.1.11");
+  clock_.realWait = milliseconds(0);
+  EXPECT_EQ(transport_.TcpConnect(connection, 5001), kLostConnection);
+  EXPECT_EQ(transport_.lastTcpFailure(), "Unable to connect to server!\n");
+  EXPECT_EQ(connection.socket, kNoSocket);
+  EXPECT_EQ(clock_.now, milliseconds(10000));
+}
+
+TEST_F(PosixTcp, DottedGroupsAreDecimalWhateverTheirLeadingZeros) {
+  // Read as octal, 021 would be 17 and reach 127.0.1.17, where nothing
+  // listens.
+  Listener board("127.0.1.21");
+  DeviceManager manager(transport_, clock_);
+  Connection connection("127.000.001.021");
+  ASSERT_EQ(manager.Connect(connection), 0) << manager.lastTransportFailure;
+  Peer peer(board.Accept());
+  EXPECT_EQ(manager.ConnectedDeviceIds(), "127.000.001.021") << "the id stays as written";
+  EXPECT_EQ(manager.Disconnect("127.000.001.021"), 0);
 }
 
 TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {

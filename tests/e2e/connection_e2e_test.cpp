@@ -88,17 +88,15 @@ class RebootE2E : public ConnectionE2E {
   void SetUp() override {}  // reboots wait for the board for real
 };
 
-TEST_F(RebootE2E, SerialAndTcpBoardsComeBackLastInTheList) {
-  VirtualBoardProcess serialBoard({"--serial", "COM3", "--port-dir", ports_.path()});
+// The connect scenario reboots each kind of board; one real reboot here.
+TEST_F(RebootE2E, TheFirstBoardComesBackLastInTheListUnderItsOwnId) {
+  VirtualBoardProcess serialBoard({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
   VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.3"});
   ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
   ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.3.3"}), "0");
 
-  EXPECT_EQ(host_.Call("Arduino_Reboot", {"COM3"}), "0");
-  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.3\rCOM3");
-  EXPECT_EQ(host_.Call("Arduino_Reboot", {"127.0.3.3"}), "0");
-  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "COM3\r127.0.3.3");
-  EXPECT_EQ(host_.Call("Arduino_Reboot", {"-1"}), "0") << "reconnects under the board's own id";
+  EXPECT_EQ(host_.Call("Arduino_Reboot", {"-1"}), "0");
+  EXPECT_TRUE(serialBoard.WaitForLine("reboot"));
   EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.3\rCOM3");
 }
 

@@ -2,6 +2,7 @@
 // types poll for script events, and the messages it leaves alone.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,31 @@ TEST_F(EntryPoint, OtherMessagesLeaveResultSlotAndRegistrationsAlone) {
     EXPECT_EQ(TestRecord().resultSlot, 0x1234u) << int{message};
   }
   EXPECT_EQ(fmwrapper::RegistryEvents().size(), events);
+}
+
+// A host passes a fresh record with every message and frees the old one:
+// what the plug-in reads later must come from the latest record.
+TEST_F(EntryPoint, EveryMessageIsReadFromItsOwnRecord) {
+  auto init = std::make_unique<HostCallRecord>();
+  init->sdkVersion = 57;
+  init->messageNumber = kHostMessageInit;
+  FMExternCallProc(init.get());
+  EXPECT_EQ(init->resultSlot, 57u);
+  init.reset();
+
+  // An old host's record: its line breaks are LF alone.
+  std::u16string description(1024, u'#');
+  auto getString = std::make_unique<HostCallRecord>();
+  getString->sdkVersion = 54;
+  getString->messageNumber = kHostMessageGetString;
+  getString->messageParameter = 129;
+  getString->resultSlot = reinterpret_cast<uintptr_t>(description.data());
+  getString->outputSize = description.size();
+  FMExternCallProc(getString.get());
+  EXPECT_EQ(description.find(u'\r'), std::u16string::npos);
+  EXPECT_NE(description.find(u'\n'), std::u16string::npos);
+  getString.reset();
+  SetCurrentCallRecord(&TestRecord());
 }
 
 TEST_F(EntryPoint, ANullRecordIsIgnored) { FMExternCallProc(nullptr); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "board/device_manager.h"
+#include "fakes.h"
 #include "shell/last_errors.h"
 #include "shell_test_host.h"
 
@@ -86,11 +88,39 @@ struct HandlerCase {
   const char* name;
   const char* function;
   std::vector<std::string> parameters;
-  std::string answer;  // the result when nothing fails
-  int32_t code;        // the last error when nothing fails
+  std::string answer;                  // the result when nothing fails
+  int32_t code;                        // the last error when nothing fails
+  std::vector<std::string> open = {};  // boards connected before each call
 };
 
-class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterface<HandlerCase> {};
+// The handlers that reach a board meet a scripted one in virtual time, which
+// answers a reboot with its echo; each call starts from the same boards.
+class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterface<HandlerCase> {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    board_.onWrite = [this](const test::Bytes& written) {
+      if (written == test::Bytes{0x06, 0x0D, 0x0A}) board_.Arrive(written);
+    };
+    DeviceManager::Instance().UseServices(board_, clock_);
+  }
+  void TearDown() override {
+    Reopen({});
+    DeviceManager::Instance().UseServices(PlatformTransport(), SystemClock());
+    ShellTest::TearDown();
+  }
+  void Reopen(const std::vector<std::string>& ids) {
+    DeviceManager& manager = DeviceManager::Instance();
+    manager.openConnections.clear();
+    for (const std::string& id : ids) {
+      Connection connection(id);
+      ASSERT_EQ(manager.Connect(connection), 0);
+    }
+  }
+
+  test::ScriptedTransport board_;
+  test::VirtualClock clock_;
+};
 
 // A failing call either still gives the sound answer or "?" with -50 "Wrong
 // Parameter"; the host's own objects are the only ones left.
@@ -102,6 +132,7 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
   const uint64_t session = 0xFA11ED00;
 
   const auto run = [&](const std::vector<std::pair<uint64_t, int32_t>>& failures) {
+    Reopen(c.open);
     fmwrapper::Reset();
     const fmwrapper::Env env(session);
     const fmwrapper::Params params(c.parameters);
@@ -115,8 +146,11 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
     return std::make_pair(calls, answer);
   };
 
-  const uint64_t calls = run({}).first;
+  RecordLastError(session, {1, "before"});
+  const auto [calls, soundAnswer] = run({});
   ASSERT_GT(calls, 0u);
+  ASSERT_EQ(soundAnswer, c.answer) << "nothing failing";
+  ASSERT_EQ(FindLastError(session).value_or(LastErrorEntry{}).code, c.code);
   for (uint64_t n = 1; n <= calls; ++n) {
     for (const int32_t code : kHostErrors) {
       SCOPED_TRACE("call " + std::to_string(n) + ", host error " + std::to_string(code));
@@ -129,7 +163,10 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
       } else {
         EXPECT_EQ(answer, "?");
         EXPECT_EQ(last->code, -50);
-        EXPECT_EQ(last->message, "Wrong Parameter");
+        // A connectionID the host failed to hand over reads as empty.
+        EXPECT_TRUE(last->message == "Wrong Parameter" ||
+                    last->message == "connectionID cannot be empty string")
+            << last->message;
       }
     }
   }
@@ -149,7 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Arduino_SetScriptEvent",
                                   {"COM3", "onInputChange", "Script", "7", "2.5", "0"},
                                   "0",
-                                  0}),
+                                  0},
+                      HandlerCase{"Connect", "Arduino_Connect", {"COM3", "7"}, "0", 0},
+                      HandlerCase{"ConnectTwice", "Arduino_Connect", {"COM3"}, "?", -21, {"COM3"}},
+                      HandlerCase{"Disconnect", "Arduino_Disconnect", {"COM3"}, "0", 0, {"COM3"}},
+                      HandlerCase{"Reboot", "Arduino_Reboot", {"COM3"}, "0", 0, {"COM5", "COM3"}}),
     CaseName());
 
 }  // namespace

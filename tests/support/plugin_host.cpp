@@ -9,24 +9,25 @@ extern "C" void FMExternCallProc(HostCallRecord* record);
 
 namespace pinwright::testing {
 
-HostCallRecord PluginHost::record_{};
+std::unique_ptr<HostCallRecord> PluginHost::record_;
 
-PluginHost::PluginHost(int16_t sdkVersion, uint64_t sessionId) : sessionId_(sessionId) {
+PluginHost::PluginHost(int16_t sdkVersion, uint64_t sessionId)
+    : sessionId_(sessionId), sdkVersion_(sdkVersion) {
   fmwrapper::Reset();
-  record_ = HostCallRecord{};
-  record_.sdkVersion = sdkVersion;
-  record_.startScript = fmwrapper::StartScriptCallback();
   Send(kHostMessageInit);
-  initAnswer_ = static_cast<int64_t>(record_.resultSlot);
+  initAnswer_ = static_cast<int64_t>(record_->resultSlot);
 }
 
 PluginHost::~PluginHost() { Send(kHostMessageShutdown); }
 
 void PluginHost::Send(uint8_t message, uint8_t parameter) {
-  record_.messageNumber = message;
-  record_.messageParameter = parameter;
-  record_.resultSlot = 0;
-  FMExternCallProc(&record_);
+  auto record = std::make_unique<HostCallRecord>();
+  record->sdkVersion = sdkVersion_;
+  record->startScript = fmwrapper::StartScriptCallback();
+  record->messageNumber = message;
+  record->messageParameter = parameter;
+  FMExternCallProc(record.get());
+  record_ = std::move(record);
 }
 
 void PluginHost::Idle(uint8_t idleType) { Send(kHostMessageIdle, idleType); }

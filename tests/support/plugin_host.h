@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,12 @@ class PluginHost {
  private:
   void Send(uint8_t message, uint8_t parameter = 0);
 
-  // The plug-in keeps a pointer to the latest record between messages, so the
-  // record must outlive every host object.
-  static HostCallRecord record_;
+  // Like a host, a fresh record for every message: the plug-in may read the
+  // latest one between messages, so it lives until the next message, but a
+  // plug-in that kept an older one reads freed memory.
+  static std::unique_ptr<HostCallRecord> record_;
   uint64_t sessionId_;
+  int16_t sdkVersion_;
   int64_t initAnswer_ = 0;
 };
 
