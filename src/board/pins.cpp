@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "board/protocol/ascii_text.h"
+
 namespace pinwright {
 namespace {
 
@@ -48,9 +50,7 @@ std::string PinName(uint32_t pin) {
 }
 
 int32_t PinFromName(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  text = AsciiLower(std::move(text));
   if (text.size() == 1 && IsDigit(text[0])) return text[0] - '0';
   if (text.size() == 2 && text[0] == '1' && IsDigit(text[1])) return 10 + (text[1] - '0');
   if (text.size() == 2 && text[0] == 'a' && text[1] >= '0' && text[1] <= '5') {

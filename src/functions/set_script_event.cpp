@@ -8,6 +8,7 @@
 
 #include "board/device_manager.h"
 #include "board/pins.h"
+#include "board/protocol/ascii_text.h"
 #include "board/protocol/number_text.h"
 #include "board/script_events.h"
 #include "functions/handler_frame.h"
@@ -27,14 +28,6 @@ constexpr uint32_t kLeastParameters = 3;
 constexpr uint32_t kMostParameters = 6;
 constexpr int32_t kNoPinGiven = -1;
 constexpr int32_t kLastDigitalPin = kFirstAnalogPin - 1;
-
-// A to Z only: a removal compares the event name byte for byte.
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 struct EventParameters {
   std::string connectionID;
