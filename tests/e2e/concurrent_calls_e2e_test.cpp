@@ -1,15 +1,18 @@
 // A server host calls from several threads at once. Each thread connects,
 // exchanges with and disconnects its own boards while the others do the
 // same: no call may see another's half-done work (the open-connection list
-// reallocated or shifted under an exchange), and every answer stays the one
-// a lone caller would get.
+// reallocated or shifted under an exchange, two exchanges on one link), and
+// every answer stays the one a lone caller would get.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "board/device_manager.h"
+#include "board_process.h"
 #include "fmwrapper_control.h"
 #include "functions/handlers.h"
 #include "os_test_support.h"
@@ -59,7 +62,21 @@ class ConcurrentCalls : public ::testing::Test {
   test::PortDirectory ports_;
 };
 
+// What the virtual board answers to each thread's own question: a reply
+// taken by another thread's exchange gives another answer.
+const std::pair<const char*, const char*> kQuestions[kThreads] = {{"firmwareVersion", "1.0.0.16"},
+                                                                  {"lanType", "none"},
+                                                                  {"ethernet", "192.168.1.177"},
+                                                                  {"stepperMode", "step"}};
+
 TEST_F(ConcurrentCalls, ConnectExchangeAndDisconnectFromSeveralThreads) {
+  // One board that every thread asks over the same link.
+  vboard::testing::BoardProcess shared({"--tcp", "127.0.3.40"});
+  {
+    const fmwrapper::Env env(0xC0C0);
+    ASSERT_EQ(Call(Arduino_Connect, env, {"127.0.3.40"}), "0");
+  }
+  // And boards of each thread's own, which it connects and disconnects.
   std::vector<std::unique_ptr<test::Pty>> boards;
   for (int t = 0; t < kThreads; ++t) {
     for (int p = 0; p < kPortsPerThread; ++p) {
@@ -83,6 +100,8 @@ TEST_F(ConcurrentCalls, ConnectExchangeAndDisconnectFromSeveralThreads) {
       // of polls and the resend, all through the record it looked up.
       expect("reboot", Call(Arduino_Reboot, env, {PortName(t, round % kPortsPerThread)}), "?");
       expect("its error", LastError(env), "-8");
+      expect(kQuestions[t].first, Call(Arduino_Get, env, {kQuestions[t].first, "127.0.3.40"}),
+             kQuestions[t].second);
       const std::string open = Call(Arduino_Get, env, {"connectedDevices"});
       for (int p = 0; p < kPortsPerThread; ++p) {
         if (open.find(PortName(t, p)) == std::string::npos) {
@@ -102,7 +121,9 @@ TEST_F(ConcurrentCalls, ConnectExchangeAndDisconnectFromSeveralThreads) {
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(faults[t], std::vector<std::string>{}) << "thread " << t;
   }
-  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "");
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.40");
+  const fmwrapper::Env env(0xC0C0);
+  EXPECT_EQ(Call(Arduino_Disconnect, env, {"127.0.3.40"}), "0");
 }
 
 }  // namespace
