@@ -23,3 +23,8 @@ cmake --build --preset linux -j "$jobs"
 
 echo "== Tests"
 ctest --preset linux -j "$jobs"
+
+echo "== Concurrent calls under ThreadSanitizer"
+cmake --preset linux-tsan >/dev/null
+cmake --build --preset linux-tsan -j "$jobs"
+build/linux-tsan/tests/e2e/e2e_tests --gtest_filter='ConcurrentCalls.*'
