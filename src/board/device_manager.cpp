@@ -32,6 +32,11 @@ void DeviceManager::UseServices(Transport& transport, Clock& clock) {
   transport_->UseClock(clock);
 }
 
+std::string DeviceManager::FailureText(int32_t code, std::string text) const {
+  if (text.empty() && code == kTcpFailure) return lastTransportFailure;
+  return text;
+}
+
 size_t DeviceManager::IndexOf(const std::string& id) const {
   for (size_t i = 0; i < openConnections.size(); ++i) {
     // "-1" matches the record at hand, which is always the first.

@@ -50,6 +50,12 @@ class DeviceManager {
   int32_t Transact(Connection& connection, const uint8_t* command, uint32_t length,
                    std::string& result, int32_t mode);
 
+  // The message for a call that failed with `code`: `text` when it says
+  // anything, else for a TCP failure the transport's own words ("ERROR
+  // writing to socket", "Unable to connect to server!\n"), which tell the
+  // user more than the error table's "Lost connection".
+  std::string FailureText(int32_t code, std::string text = {}) const;
+
   // Ask the board whether its character display, or its stepper driver, is
   // switched on. False with the query's code and message when the board did
   // not answer 0 or 1; `code` is 0 and `message` empty otherwise.

@@ -1,6 +1,7 @@
 // Whether a board's display or stepper driver is switched on: asked before a
 // command that needs it (or needs it off).
 #include <array>
+#include <utility>
 
 #include "board/device_manager.h"
 #include "board/protocol/query.h"
@@ -21,6 +22,7 @@ bool AskFlag(DeviceManager& manager, Connection& connection, uint8_t queryCode, 
     return on;
   }
   // The query's own failure stays in code and message for the caller to report.
+  message = manager.FailureText(code, std::move(message));
   return false;
 }
 

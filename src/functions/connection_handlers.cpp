@@ -40,17 +40,11 @@ bool ParsesAsInt32(const std::string& text) {
   return digits > 0;
 }
 
-// A TCP failure carries its own text ("Unable to connect to server!\n");
-// every other code takes the error table's message.
-std::string FailureMessage(const DeviceManager& manager, int32_t code) {
-  return code == kTcpFailure ? manager.lastTransportFailure : std::string();
-}
-
 void Report(const DeviceManager& manager, int32_t code, void* result, const void* env) {
   if (code == kNoError) {
     SetFunctionResult(kNoError, "0", result, env);
   } else {
-    SetFunctionResult(static_cast<int16_t>(code), FailureMessage(manager, code), result, env);
+    SetFunctionResult(static_cast<int16_t>(code), manager.FailureText(code), result, env);
   }
 }
 

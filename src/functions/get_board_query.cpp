@@ -1,6 +1,7 @@
 #include "functions/get_board_query.h"
 
 #include <array>
+#include <utility>
 
 #include "board/board_codes.h"
 #include "board/device_manager.h"
@@ -33,16 +34,11 @@ constexpr std::array<RowCode, 14> kQueryCodes = {{{3, kQueryFirmwareVersion},
 
 bool NeedsStepper(int32_t row) { return row >= kGetStepperSpeed && row <= kGetStepperMaxSpeed; }
 
-// A failed TCP send carries its own text ("ERROR writing to socket").
-void AddTransportText(const DeviceManager& manager, int32_t code, std::string& message) {
-  if (code == kTcpFailure && message.empty()) message = manager.lastTransportFailure;
-}
-
 int32_t Ask(DeviceManager& manager, Connection& connection, const uint8_t* command, int32_t length,
             std::string& message) {
   const int32_t code = manager.Transact(connection, command, static_cast<uint32_t>(length), message,
                                         kTypeOfDataNumber);
-  AddTransportText(manager, code, message);
+  message = manager.FailureText(code, std::move(message));
   return code;
 }
 
@@ -70,7 +66,6 @@ int32_t QueryBoardValue(int32_t row, const std::vector<std::string>& params, std
     int32_t code = kNoError;
     // The check's own failure text stays; a plain "off" leaves it empty.
     if (!manager.IsStepperEnabled(connection, code, message) || code != kNoError) {
-      AddTransportText(manager, code, message);
       return kStepperNotEnabled;
     }
   }

@@ -40,13 +40,6 @@ std::string FetchText(const void* parameters, uint32_t index) {
   }
 }
 
-// A TCP failure carries its own text; a failed exchange otherwise answers
-// with its reply text, which is empty unless a decoder wrote one.
-std::string FailureText(const DeviceManager& manager, int32_t code, const std::string& reply) {
-  if (reply.empty() && code == kTcpFailure) return manager.lastTransportFailure;
-  return reply;
-}
-
 }  // namespace
 
 int16_t Arduino_Read(int16_t, const void* env, const void* parameters, void* result) {
@@ -85,8 +78,8 @@ int16_t Arduino_Read(int16_t, const void* env, const void* parameters, void* res
     const int32_t code =
         manager.Transact(connection, ReadCommandBuffer.data(), length, reply, type);
     if (code != kNoError) {
-      return SetFunctionResult(static_cast<int16_t>(code), FailureText(manager, code, reply),
-                               result, env);
+      return SetFunctionResult(static_cast<int16_t>(code), manager.FailureText(code, reply), result,
+                               env);
     }
     if (row == kTemperature || row == kVoltage) {
       const std::optional<std::string> converted =

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "board/device_manager.h"
+#include "board/protocol/ascii_text.h"
 #include "board/protocol/frame.h"
 #include "board/protocol/number_text.h"
 #include "board/protocol/read.h"
@@ -26,25 +27,11 @@ std::optional<int32_t> Number(const ReadParameters& parameters, size_t index) {
   return ParseDecimal32(parameters[index]);
 }
 
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Exactly "0x" or "0X" and two hexadecimal digits.
 std::optional<uint8_t> HexByte(const std::string& text) {
   if (text.size() != 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
-  const int high = HexDigit(text[2]);
-  const int low = HexDigit(text[3]);
+  const int high = HexDigitValue(text[2]);
+  const int low = HexDigitValue(text[3]);
   if (high < 0 || low < 0) return std::nullopt;
   return static_cast<uint8_t>(high * 16 + low);
 }

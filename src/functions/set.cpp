@@ -102,7 +102,9 @@ int16_t Arduino_Set(int16_t, const void* env, const void* parameters, void* resu
     code = manager.Transact(connection, command.data(),
                             static_cast<uint32_t>(manager.lastCommandLength), reply,
                             kTypeOfDataNumber);
-    if (code != kNoError) return SetFunctionResult(static_cast<int16_t>(code), "", result, env);
+    if (code != kNoError) {
+      return SetFunctionResult(static_cast<int16_t>(code), manager.FailureText(code), result, env);
+    }
     // The value as the caller wrote it, not as it was encoded.
     SetFunctionResult(kNoError, params[1], result, env);
   });

@@ -2,6 +2,7 @@
 // and stepper settings need the part switched on (or off), and a pin's mode
 // may only change while nothing else drives the pin.
 #include <array>
+#include <utility>
 
 #include "board/device_manager.h"
 #include "board/protocol/query.h"
@@ -35,7 +36,10 @@ int32_t CheckPinIsFree(DeviceManager& manager, Connection& connection, std::stri
   const int32_t queryCode = manager.Transact(
       connection, query.data(), static_cast<uint32_t>(length), message, kTypeOfDataNumber);
   if (IsFreePinMode(message)) return kNoError;
-  if (queryCode != kNoError) return queryCode;
+  if (queryCode != kNoError) {
+    message = manager.FailureText(queryCode, std::move(message));
+    return queryCode;
+  }
   message = kPinInUseMessage;
   return kPinInUse;
 }

@@ -14,6 +14,7 @@
 #include "functions/handler_frame.h"
 #include "functions/handlers.h"
 #include "shell/error_codes.h"
+#include "shell/host_objects.h"
 #include "shell/host_values.h"
 #include "shell/results.h"
 
@@ -38,10 +39,25 @@ struct EventParameters {
   double threshold = 0.0;
 };
 
+// A parameter's text. A host that fails while the text is read leaves it
+// empty, and an empty script name would turn a new event into a removal of
+// the board's events: such a failure refuses the call instead.
+std::optional<std::string> ReadText(const void* parameters, uint32_t index) {
+  const void* const hostText = ParameterText(parameters, index);
+  std::string text = TextToString(hostText);
+  if (text.empty() && hostText != nullptr && TextSize(hostText) != 0) return std::nullopt;
+  return text;
+}
+
 // Reads the optional parameters from the last one given down to the 4th,
 // then the three required ones; nothing when one of them is not valid.
 std::optional<EventParameters> ReadParameters(const void* parameters, uint32_t count) {
-  const auto text = [&](uint32_t index) { return TextToString(ParameterText(parameters, index)); };
+  std::optional<std::string> texts[kMostParameters];
+  for (uint32_t index = count; index-- > 0;) {
+    texts[index] = ReadText(parameters, index);
+    if (!texts[index]) return std::nullopt;
+  }
+  const auto text = [&](uint32_t index) { return *texts[index]; };
   EventParameters read;
   if (count >= 6) {
     const std::optional<double> threshold = ParseDouble(text(5));

@@ -81,8 +81,7 @@ int32_t WriteEeprom(DeviceManager& manager, Connection& connection,
 // A failed exchange shows the error table's text, but a TCP failure its own.
 void ReportExchange(const DeviceManager& manager, int32_t code, void* result, const void* env) {
   if (code == kNoError) return SetFunctionResult(kNoError, "0", result, env);
-  const std::string message = code == kTcpFailure ? manager.lastTransportFailure : std::string();
-  SetFunctionResult(static_cast<int16_t>(code), message, result, env);
+  SetFunctionResult(static_cast<int16_t>(code), manager.FailureText(code), result, env);
 }
 
 }  // namespace

@@ -8,18 +8,6 @@
 #include "shell/error_codes.h"
 
 namespace pinwright {
-namespace {
-
-// The query's own failure text stays; a failed TCP send adds its own
-// ("ERROR writing to socket") instead of the table's "enable" text.
-int32_t Refused(const DeviceManager& manager, int32_t code, int32_t queryCode,
-                std::string& message) {
-  if (queryCode == kTcpFailure && message.empty()) message = manager.lastTransportFailure;
-  return code;
-}
-
-}  // namespace
-
 int32_t CheckWritePreconditions(int32_t row, Connection& connection, std::string& message,
                                 const std::vector<std::string>& parameters) {
   DeviceManager& manager = DeviceManager::Instance();
@@ -27,7 +15,7 @@ int32_t CheckWritePreconditions(int32_t row, Connection& connection, std::string
   if (row == kRowDisplayString) {
     const bool on = manager.IsLcdEnabled(connection, queryCode, message);
     if (on && queryCode == kNoError) return kNoError;
-    return Refused(manager, kLcdNotEnabled, queryCode, message);
+    return kLcdNotEnabled;
   }
   if (row != kRowMotorPosition) return kNoError;
 
@@ -38,7 +26,7 @@ int32_t CheckWritePreconditions(int32_t row, Connection& connection, std::string
   if (*kind == kMotorServo) return kNoError;
   const bool on = manager.IsStepperEnabled(connection, queryCode, message);
   if (on && queryCode == kNoError) return kNoError;
-  return Refused(manager, kStepperNotEnabled, queryCode, message);
+  return kStepperNotEnabled;
 }
 
 }  // namespace pinwright

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_codes.h"
 #include "board/device_manager.h"
 #include "fakes.h"
 #include "fmwrapper_control.h"
@@ -324,6 +325,19 @@ TEST_F(SetHandler, OverTcpTheSameFramesGoOut) {
   ExpectLastError("-22", "Invalid response from Arduino");
   EXPECT_EQ(transport_.sent.front(),
             (Bytes{0x05, 0x08, 0x00, 's', '3', 'c', 'r', 'e', 't', 0x00, 0x0D, 0x0A}));
+}
+
+TEST_F(SetHandler, ATcpFailureShowsItsOwnText) {
+  ASSERT_EQ(Call(Arduino_Connect, {"127.0.7.5"}), "0");
+  transport_.sendResults = {kTcpFailure, kTcpFailure};
+  EXPECT_EQ(Set({"ethernetip", "10.0.0.2", "127.0.7.5"}), "?");
+  ExpectLastError("-1", "ERROR writing to socket");
+
+  // The failed link is closed now; a fresh one for the display query.
+  ASSERT_EQ(Call(Arduino_Connect, {"127.0.7.6"}), "0");
+  transport_.sendResults = {kTcpFailure, kTcpFailure};
+  EXPECT_EQ(Set({"cursoron", "1", "127.0.7.6"}), "?");
+  ExpectLastError("-26", "ERROR writing to socket");
 }
 
 }  // namespace

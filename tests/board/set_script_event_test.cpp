@@ -133,9 +133,9 @@ TEST_F(SetScriptEvent, AnEmptyScriptNameRemoves) {
   }
 }
 
-// The host fails each of its calls in turn: whenever the answer is "?" with
-// -50, the queue is as it was. (A failure inside a parameter's text reads
-// that parameter as empty, so a "0" may answer another change.)
+// The host fails each of its calls in turn: the answer is "?" with -50 and
+// the queue as it was, or the call did just what it does when nothing fails
+// (a failure while the script name is read never turns into a removal).
 TEST_F(SetScriptEvent, AHostFailureLeavesTheQueueAsItWas) {
   const struct {
     std::vector<std::string> parameters;
@@ -165,6 +165,8 @@ TEST_F(SetScriptEvent, AHostFailureLeavesTheQueueAsItWas) {
         EXPECT_EQ(manager_.scriptEvents.size(), 1u);
         EXPECT_EQ(manager_.scriptEvents.front().scriptName, "Window");
         EXPECT_EQ(lastCode_, -50);
+      } else {
+        EXPECT_EQ(manager_.scriptEvents.size(), c.after);
       }
     }
   }

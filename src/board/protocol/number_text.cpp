@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "board/protocol/ascii_text.h"
+
 namespace pinwright {
 namespace {
 
@@ -39,13 +41,10 @@ std::optional<uint64_t> Magnitude(std::string_view digits, int base, uint64_t li
   return value;
 }
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool HasHexPrefix(std::string_view text) {
   return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-         (IsHexDigit(text[2]) || (text[2] == '.' && text.size() > 3 && IsHexDigit(text[3])));
+         (HexDigitValue(text[2]) >= 0 ||
+          (text[2] == '.' && text.size() > 3 && HexDigitValue(text[3]) >= 0));
 }
 
 template <typename Int>

@@ -7,6 +7,7 @@
 
 #include "board/device_manager.h"
 #include "board/pins.h"
+#include "board/protocol/ascii_text.h"
 #include "board/protocol/number_text.h"
 #include "board/protocol/query.h"
 #include "board/protocol/split_string.h"
@@ -47,13 +48,6 @@ int32_t EncodeByte(DeviceManager& manager, int32_t byte, SetCommand& buffer, int
   return Finish(manager, buffer, start, 1);
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // Each part is "key=PIN": the pin goes to the key's slot after `start`.
 // False for a part of another shape, an unknown key or a text that names no
 // pin; the slots written before it keep their new pins.
@@ -63,7 +57,7 @@ bool EncodeKeyedPins(const std::vector<std::string>& parts, const std::array<con
   for (const std::string& part : parts) {
     std::vector<std::string> keyAndPin = SplitString(part, "=");
     if (keyAndPin.size() != 2) return false;
-    const std::string key = LowerAscii(std::move(keyAndPin[0]));
+    const std::string key = AsciiLower(std::move(keyAndPin[0]));
     size_t slot = 0;
     while (slot < N && key != keys[slot]) ++slot;
     if (slot == N) return false;
@@ -86,16 +80,6 @@ int32_t Guarded(Body&& body) noexcept {
   }
 }
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-uint8_t HexValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  return static_cast<uint8_t>(c - 'A' + 10);
-}
-
 // The whole text is six groups of two hex digits, each of the first five
 // followed by ":" or "-" (mixed separators allowed). Checked by hand rather
 // than with a regular expression, whose character ranges would follow the
@@ -105,7 +89,7 @@ bool IsMacAddress(const std::string& text) {
   if (text.size() != kLength) return false;
   for (size_t i = 0; i < kLength; ++i) {
     const bool separator = i % 3 == 2;
-    if (separator ? (text[i] != ':' && text[i] != '-') : !IsHexDigit(text[i])) return false;
+    if (separator ? (text[i] != ':' && text[i] != '-') : HexDigitValue(text[i]) < 0) return false;
   }
   return true;
 }
@@ -173,7 +157,7 @@ int32_t EncodeSetMacAddress(DeviceManager& manager, const std::string& value, Se
   if (!IsMacAddress(value) || !Fits(start, 6)) return kRefused;
   for (size_t i = 0; i < 6; ++i) {
     buffer[static_cast<size_t>(start) + i] =
-        static_cast<uint8_t>(HexValue(value[3 * i]) << 4 | HexValue(value[3 * i + 1]));
+        static_cast<uint8_t>(HexDigitValue(value[3 * i]) << 4 | HexDigitValue(value[3 * i + 1]));
   }
   return Finish(manager, buffer, start, 6);
 }
@@ -206,7 +190,7 @@ int32_t EncodeSetPinSetting(DeviceManager& manager, const std::string& pin, std:
                             SetCommand& buffer, int32_t start) {
   return Guarded([&] {
     const int32_t pinNumber = PinFromName(pin);
-    const int32_t modeCode = PinModeFromName(LowerAscii(std::move(mode)));
+    const int32_t modeCode = PinModeFromName(AsciiLower(std::move(mode)));
     if (pinNumber < 0 || modeCode < 0 || !Fits(start, 2)) return kRefused;
     if (modeCode == kPinModeAnalogOutput && !IsPwmPin(pinNumber)) return kRefused;
     if (modeCode == kPinModeAnalogInput && pinNumber < kFirstAnalogPin) return kRefused;

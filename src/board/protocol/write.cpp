@@ -7,6 +7,7 @@
 
 #include "board/device_manager.h"
 #include "board/pins.h"
+#include "board/protocol/ascii_text.h"
 #include "board/protocol/number_text.h"
 #include "board/protocol/reply_decoders.h"
 #include "board/protocol/split_string.h"
@@ -55,13 +56,6 @@ std::optional<int32_t> DecimalParameter(const std::vector<std::string>& paramete
   const std::string* text = Parameter(parameters, position);
   if (text == nullptr) return std::nullopt;
   return ParseDecimal32(*text);
-}
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 // A fraction accepts the decimal comma too: "0,5" is one half.
