@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -273,11 +274,14 @@ void HostSession::Idle(std::string_view arguments) {
 void HostSession::Send(uint8_t message, uint8_t parameter) {
   record_.messageNumber = message;
   record_.messageParameter = parameter;
+  auto fresh = std::make_unique<HostCallRecord>(record_);
   try {
-    entryPoint_(&record_);
+    entryPoint_(fresh.get());
   } catch (...) {
     out_ << "error: an exception left FMExternCallProc (message " << int{message} << ")\n";
   }
+  record_.resultSlot = fresh->resultSlot;  // the plug-in's answer
+  latest_ = std::move(fresh);
 }
 
 void HostSession::ReportScriptStarts() {

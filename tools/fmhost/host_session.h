@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -35,9 +36,11 @@ class HostSession {
   void ReportScriptStarts();
 
   EntryPoint entryPoint_;
-  // The plug-in keeps a pointer to the record of the latest message and reads
-  // it between messages, so there is one record for the whole run.
+  // What the next message's record holds. Each message goes in a fresh copy,
+  // as a host's would: the plug-in may read the latest one between messages,
+  // so it lives until the next message replaces it.
   HostCallRecord record_{};
+  std::unique_ptr<HostCallRecord> latest_;
   std::ostream& out_;
   uint64_t sessionId_ = 1;
   size_t scriptStartsShown_ = 0;
