@@ -6,63 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "board/device_manager.h"
-#include "fakes.h"
-#include "fmwrapper_control.h"
 #include "functions/handlers.h"
-#include "shell/results.h"
+#include "handler_fixture.h"
 
 namespace pinwright {
 namespace {
 
 using std::chrono::milliseconds;
 using test::Bytes;
-using test::ScriptedTransport;
-using test::VirtualClock;
 
 const Bytes kReboot = {0x06, 0x0D, 0x0A};
 
-class ConnectionHandlers : public ::testing::Test {
+class ConnectionHandlers : public test::HandlerTest<> {
  protected:
-  ConnectionHandlers() { manager_.UseServices(board_, clock_); }
-  ~ConnectionHandlers() override {
-    manager_.openConnections.clear();
-    manager_.knownDevices.clear();
-    manager_.UseServices(PlatformTransport(), SystemClock());
-  }
+  ConnectionHandlers() : HandlerTest(0xB0A4D) {}
 
-  // Calls a handler; answers its result text. The handler must answer 0.
-  std::string Call(HostFunctionHandler handler, const std::vector<std::string>& parameters) {
-    fmwrapper::Params params(parameters);
-    fmwrapper::Result result;
-    EXPECT_EQ(handler(7, env_.get(), params.get(), result.get()), 0);
-    return result.Text();
-  }
-  std::string LastError() {
-    fmwrapper::Result result;
-    GetLastErrorCode(env_.get(), result.get());
-    return result.Text();
-  }
-  std::string LastErrorMessage() {
-    fmwrapper::Result result;
-    GetLastErrorMessage(env_.get(), result.get());
-    return result.Text();
-  }
-  void ExpectFailure(const std::string& code, const std::string& message) {
-    EXPECT_EQ(LastError(), code);
-    EXPECT_EQ(LastErrorMessage(), message);
-  }
   // The board answers every reboot command with its echo.
   void EchoReboots() {
     board_.onWrite = [&](const Bytes& written) {
       if (written == kReboot) board_.Arrive(kReboot);
     };
   }
-
-  fmwrapper::Env env_{0xB0A4D};
-  VirtualClock clock_;
-  ScriptedTransport board_;
-  DeviceManager& manager_ = DeviceManager::Instance();
 };
 
 TEST_F(ConnectionHandlers, CountsAndEmptyIdsAreRefusedBeforeAnyBoardWork) {
@@ -85,7 +49,7 @@ TEST_F(ConnectionHandlers, CountsAndEmptyIdsAreRefusedBeforeAnyBoardWork) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(Call(c.handler, c.parameters), "?");
-    ExpectFailure("-50", c.message);
+    ExpectLastError("-50", c.message);
   }
   EXPECT_TRUE(board_.log.empty());
 }
@@ -101,29 +65,29 @@ TEST_F(ConnectionHandlers, ConnectChecksItsUnusedSecondParameter) {
     SCOPED_TRACE(c.second);
     manager_.openConnections.clear();
     EXPECT_EQ(Call(Arduino_Connect, {"COM3", c.second}), c.accepted ? "0" : "?");
-    if (!c.accepted) ExpectFailure("-50", "Wrong Parameter");
+    if (!c.accepted) ExpectLastError("-50", "Wrong Parameter");
   }
 }
 
 TEST_F(ConnectionHandlers, ConnectAndDisconnectReportTheirOutcomes) {
   EXPECT_EQ(Call(Arduino_Connect, {"COM3"}), "0");
-  ExpectFailure("0", "No error");
+  ExpectLastError("0", "No error");
   EXPECT_EQ(Call(Arduino_Connect, {"COM3"}), "?");
-  ExpectFailure("-21", "Device is already connected");
+  ExpectLastError("-21", "Device is already connected");
 
   board_.openFailures["COM99"] = kSerialOpenFailed;
   EXPECT_EQ(Call(Arduino_Connect, {"COM99"}), "?");
-  ExpectFailure("-8", "Serial port couldn't be opened");
+  ExpectLastError("-8", "Serial port couldn't be opened");
 
   board_.connectResults = {kLostConnection};
   EXPECT_EQ(Call(Arduino_Connect, {"127.0.1.9"}), "?");
-  ExpectFailure("-1", "Unable to connect to server!\n");
+  ExpectLastError("-1", "Unable to connect to server!\n");
 
   EXPECT_EQ(Call(Arduino_Disconnect, {"COM5"}), "?");
-  ExpectFailure("-20", "Device is not connected");
+  ExpectLastError("-20", "Device is not connected");
   EXPECT_EQ(Call(Arduino_Disconnect, {"COM3"}), "0");
   EXPECT_EQ(Call(Arduino_Disconnect, {"COM3"}), "?");
-  ExpectFailure("-20", "Device is not connected");
+  ExpectLastError("-20", "Device is not connected");
 }
 
 TEST_F(ConnectionHandlers, RebootSendsThreeBytesAndReconnectsAtTheEnd) {
@@ -134,7 +98,7 @@ TEST_F(ConnectionHandlers, RebootSendsThreeBytesAndReconnectsAtTheEnd) {
   clock_.now = milliseconds(0);
 
   EXPECT_EQ(Call(Arduino_Reboot, {"COM3"}), "0");
-  ExpectFailure("0", "No error");
+  ExpectLastError("0", "No error");
   EXPECT_EQ(board_.writes.front(), kReboot);
   EXPECT_EQ(manager_.ConnectedDeviceIds(), "COM5\rCOM3");
   // The reply at the first poll, 1 s asleep, then the serial connect's 3 s.
@@ -154,11 +118,11 @@ TEST_F(ConnectionHandlers, RebootWhoseExchangeFailsLeavesTheConnectionInPlace) {
   ASSERT_EQ(Call(Arduino_Connect, {"COM5"}), "0");
   board_.onWrite = [&](const Bytes&) { board_.Arrive({0x06, 0x01, 0x0D, 0x0A}); };
   EXPECT_EQ(Call(Arduino_Reboot, {"COM3"}), "?");
-  ExpectFailure("-8", "Serial port couldn't be opened");
+  ExpectLastError("-8", "Serial port couldn't be opened");
   EXPECT_EQ(manager_.ConnectedDeviceIds(), "COM3\rCOM5");
 
   EXPECT_EQ(Call(Arduino_Reboot, {"COM7"}), "?");
-  ExpectFailure("-20", "Device is not connected");
+  ExpectLastError("-20", "Device is not connected");
 }
 
 TEST_F(ConnectionHandlers, ABoardThatStaysAwayIsTriedThreeTimesASecondApart) {
@@ -167,7 +131,7 @@ TEST_F(ConnectionHandlers, ABoardThatStaysAwayIsTriedThreeTimesASecondApart) {
   board_.openFailures["COM4"] = kSerialOpenFailed;
   clock_.sleeps.clear();
   EXPECT_EQ(Call(Arduino_Reboot, {"COM4"}), "?");
-  ExpectFailure("-8", "Serial port couldn't be opened");
+  ExpectLastError("-8", "Serial port couldn't be opened");
   EXPECT_EQ(board_.Count("open COM4"), 1 + 3);
   EXPECT_EQ(std::count(clock_.sleeps.begin(), clock_.sleeps.end(), milliseconds(1000)), 3);
   EXPECT_EQ(manager_.ConnectedDeviceIds(), "");
@@ -184,7 +148,7 @@ TEST_F(ConnectionHandlers, ATcpBoardIsReconnectedOnceItListensAgain) {
   board_.receives = {{0, kReboot}};
   board_.connectResults = {kLostConnection, kLostConnection, kLostConnection};
   EXPECT_EQ(Call(Arduino_Reboot, {"127.0.1.10"}), "?");
-  ExpectFailure("-1", "Unable to connect to server!\n");
+  ExpectLastError("-1", "Unable to connect to server!\n");
   EXPECT_EQ(manager_.ConnectedDeviceIds(), "");
 }
 

@@ -8,20 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "board/device_manager.h"
-#include "fakes.h"
-#include "fmwrapper_control.h"
 #include "functions/get_board_query.h"
 #include "functions/handlers.h"
-#include "shell/results.h"
+#include "handler_fixture.h"
 
 namespace pinwright {
 namespace {
 
 using std::chrono::milliseconds;
 using test::Bytes;
-using test::ScriptedTransport;
-using test::VirtualClock;
 
 Bytes QueryOf(uint8_t code) { return {0x04, code, 0x0D, 0x0A, 0x00}; }
 Bytes Answer(uint8_t code, const Bytes& data) {
@@ -31,19 +26,12 @@ Bytes Answer(uint8_t code, const Bytes& data) {
   return reply;
 }
 
-class GetHandler : public ::testing::Test {
+class GetHandler : public test::HandlerTest<> {
  protected:
-  GetHandler() {
-    manager_.UseServices(board_, clock_);
+  GetHandler() : HandlerTest(0x6E7) {
     // A board that answers every query it knows, over both links.
     board_.onWrite = [this](const Bytes& written) { Respond(written, true); };
   }
-  ~GetHandler() override {
-    manager_.openConnections.clear();
-    manager_.knownDevices.clear();
-    manager_.UseServices(PlatformTransport(), SystemClock());
-  }
-
   void Respond(const Bytes& written, bool serial) {
     if (written.size() < 2 || written[0] != 0x04) return;
     Bytes reply;
@@ -75,23 +63,10 @@ class GetHandler : public ::testing::Test {
   }
 
   std::string Call(const std::vector<std::string>& parameters) {
-    fmwrapper::Params params(parameters);
-    fmwrapper::Result result;
-    EXPECT_EQ(Arduino_Get(3, env_.get(), params.get(), result.get()), 0);
-    return result.Text();
+    return HandlerTest::Call(Arduino_Get, parameters);
   }
-  std::string LastError() {
-    fmwrapper::Result code;
-    fmwrapper::Result message;
-    GetLastErrorCode(env_.get(), code.get());
-    GetLastErrorMessage(env_.get(), message.get());
-    return code.Text() + " " + message.Text();
-  }
+  std::string LastError() { return LastErrorCode() + " " + LastErrorMessage(); }
 
-  fmwrapper::Env env_{0x6E7};
-  VirtualClock clock_;
-  ScriptedTransport board_;
-  DeviceManager& manager_ = DeviceManager::Instance();
   std::map<uint8_t, Bytes> answers_ = {
       {0x01, {0x01, 0x00, 0x00, 0x10}},
       {0x02, {0x02}},

@@ -6,33 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "board/device_manager.h"
-#include "fakes.h"
-#include "fmwrapper_control.h"
 #include "functions/handlers.h"
-#include "shell/results.h"
+#include "handler_fixture.h"
 
 namespace pinwright {
 namespace {
 
 using test::Bytes;
-using test::ScriptedTransport;
-using test::VirtualClock;
 
-class ReadHandler : public ::testing::Test {
+class ReadHandler : public test::HandlerTest<> {
  protected:
-  ReadHandler() {
-    manager_.UseServices(board_, clock_);
+  ReadHandler() : HandlerTest(0x4EAD) {
     Connection connection("COM3");
     EXPECT_EQ(manager_.Connect(connection), 0);
     board_.writes.clear();
   }
-  ~ReadHandler() override {
-    manager_.openConnections.clear();
-    manager_.knownDevices.clear();
-    manager_.UseServices(PlatformTransport(), SystemClock());
-  }
-
   // The board answers each command with `reply`: the command's first two
   // bytes and what follows them here, then CR LF.
   void Answer(const Bytes& data) {
@@ -45,23 +33,9 @@ class ReadHandler : public ::testing::Test {
   }
 
   std::string Read(const std::vector<std::string>& parameters) {
-    fmwrapper::Params params(parameters);
-    fmwrapper::Result result;
-    EXPECT_EQ(Arduino_Read(5, env_.get(), params.get(), result.get()), 0);
-    return result.Text();
+    return Call(Arduino_Read, parameters);
   }
-  std::pair<std::string, std::string> LastError() {
-    fmwrapper::Result code;
-    fmwrapper::Result message;
-    GetLastErrorCode(env_.get(), code.get());
-    GetLastErrorMessage(env_.get(), message.get());
-    return {code.Text(), message.Text()};
-  }
-
-  fmwrapper::Env env_{0x4EAD};
-  VirtualClock clock_;
-  ScriptedTransport board_;
-  DeviceManager& manager_ = DeviceManager::Instance();
+  std::pair<std::string, std::string> LastError() { return {LastErrorCode(), LastErrorMessage()}; }
 };
 
 using Error = std::pair<std::string, std::string>;

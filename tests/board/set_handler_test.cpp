@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "board/board_codes.h"
-#include "board/device_manager.h"
-#include "fakes.h"
-#include "fmwrapper_control.h"
 #include "functions/handlers.h"
-#include "shell/results.h"
+#include "handler_fixture.h"
 
 namespace pinwright {
 namespace {
@@ -51,50 +48,25 @@ struct ScriptedBoard {
   }
 };
 
-class SetHandler : public ::testing::Test {
+class SetHandler : public test::HandlerTest<> {
  protected:
-  SetHandler() {
-    manager_.UseServices(transport_, clock_);
-    transport_.onWrite = [&](const Bytes& written) {
-      for (const Bytes& reply : board_.Answer(written)) transport_.Arrive(reply);
+  SetHandler() : HandlerTest(0x5E7) {
+    board_.onWrite = [&](const Bytes& written) {
+      for (const Bytes& reply : boardState_.Answer(written)) board_.Arrive(reply);
     };
-  }
-  ~SetHandler() override {
-    manager_.openConnections.clear();
-    manager_.knownDevices.clear();
-    manager_.UseServices(PlatformTransport(), SystemClock());
-  }
-
-  std::string Call(HostFunctionHandler handler, const std::vector<std::string>& parameters) {
-    fmwrapper::Params params(parameters);
-    fmwrapper::Result result;
-    EXPECT_EQ(handler(4, env_.get(), params.get(), result.get()), 0);
-    return result.Text();
   }
   std::string Set(const std::vector<std::string>& parameters) {
     return Call(Arduino_Set, parameters);
   }
-  void ExpectLastError(const std::string& code, const std::string& message) {
-    fmwrapper::Result codeResult;
-    GetLastErrorCode(env_.get(), codeResult.get());
-    EXPECT_EQ(codeResult.Text(), code);
-    fmwrapper::Result messageResult;
-    GetLastErrorMessage(env_.get(), messageResult.get());
-    EXPECT_EQ(messageResult.Text(), message);
-  }
   // Opens COM3 and forgets the handshake, so `writes` holds Set's frames.
   void ConnectSerial() {
     ASSERT_EQ(Call(Arduino_Connect, {"COM3"}), "0");
-    transport_.writes.clear();
-    transport_.writeBeforeRead.clear();
-    transport_.queued.clear();
+    board_.writes.clear();
+    board_.writeBeforeRead.clear();
+    board_.queued.clear();
   }
 
-  fmwrapper::Env env_{0x5E7};
-  test::VirtualClock clock_;
-  test::ScriptedTransport transport_;
-  ScriptedBoard board_;
-  DeviceManager& manager_ = DeviceManager::Instance();
+  ScriptedBoard boardState_;
 };
 
 TEST_F(SetHandler, CountSelectorAndConnectionAreCheckedInThatOrder) {
@@ -106,17 +78,17 @@ TEST_F(SetHandler, CountSelectorAndConnectionAreCheckedInThatOrder) {
   ExpectLastError("-50", "Wrong Parameter");
   EXPECT_EQ(Set({"lantype", "wifi"}), "?");
   ExpectLastError("-50", "Device is not connected");
-  EXPECT_TRUE(transport_.log.empty());
+  EXPECT_TRUE(board_.log.empty());
 
   ConnectSerial();
   EXPECT_EQ(Set({"lantype", "wifi", ""}), "?");
   ExpectLastError("-50", "Device is not connected");
   EXPECT_EQ(Set({"lantype", "wifi", "COM5"}), "?");
   ExpectLastError("-50", "Device is not connected");
-  EXPECT_TRUE(transport_.writes.empty());
+  EXPECT_TRUE(board_.writes.empty());
   EXPECT_EQ(Set({"LanType", "wifi"}), "wifi") << "two parameters: the first open board";
   ExpectLastError("0", "No error");
-  EXPECT_EQ(transport_.writes, (std::vector<Bytes>{{0x05, 0x03, 0x03, 0x0D, 0x0A}}));
+  EXPECT_EQ(board_.writes, (std::vector<Bytes>{{0x05, 0x03, 0x03, 0x0D, 0x0A}}));
 }
 
 struct PreconditionCase {
@@ -218,58 +190,57 @@ TEST_F(SetHandler, EachRowAsksWhatItNeedsAndSendsOnlyWhenAllowed) {
   ConnectSerial();
   for (const PreconditionCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.parameters[0]);
-    board_.lcdEnabled = c.lcdEnabled;
-    board_.stepperEnabled = c.stepperEnabled;
-    transport_.writes.clear();
+    boardState_.lcdEnabled = c.lcdEnabled;
+    boardState_.stepperEnabled = c.stepperEnabled;
+    board_.writes.clear();
     std::vector<std::string> parameters = {c.name};
     parameters.insert(parameters.end(), c.parameters.begin(), c.parameters.end());
     EXPECT_EQ(Set(parameters), c.result);
     ExpectLastError(c.code, c.message);
-    EXPECT_EQ(transport_.writes, c.writes);
+    EXPECT_EQ(board_.writes, c.writes);
   }
 }
 
 TEST_F(SetHandler, APinChangesModeOnlyWhileNothingElseUsesIt) {
   const Bytes pin13Query = {0x04, 0x0A, 0x0D, 0x0D, 0x0A, 0x00};
   ConnectSerial();
-  board_.pinModes[13] = 2;  // digitalInput
+  boardState_.pinModes[13] = 2;  // digitalInput
   EXPECT_EQ(Set({"pinsetting", "DigitalOutput", "COM3", "13"}), "DigitalOutput")
       << "the value as written, not lower-cased";
   ExpectLastError("0", "No error");
-  EXPECT_EQ(transport_.writes,
-            (std::vector<Bytes>{pin13Query, {0x05, 0x0E, 0x0D, 0x03, 0x0D, 0x0A}}));
+  EXPECT_EQ(board_.writes, (std::vector<Bytes>{pin13Query, {0x05, 0x0E, 0x0D, 0x03, 0x0D, 0x0A}}));
 
   for (const uint8_t busy : {7, 8, 12}) {  // lcd, stepper, internalPullup
     SCOPED_TRACE(int{busy});
-    board_.pinModes[13] = busy;
-    transport_.writes.clear();
+    boardState_.pinModes[13] = busy;
+    board_.writes.clear();
     EXPECT_EQ(Set({"pinsetting", "none", "COM3", "13"}), "?");
     ExpectLastError("-28", "This pin is used by another arduino board");
-    EXPECT_EQ(transport_.writes, (std::vector<Bytes>{pin13Query}));
+    EXPECT_EQ(board_.writes, (std::vector<Bytes>{pin13Query}));
   }
 
-  board_.pinModes[13] = 1;
-  transport_.writes.clear();
+  boardState_.pinModes[13] = 1;
+  board_.writes.clear();
   EXPECT_EQ(Set({"pinsetting", "none", "COM3"}), "?");
   ExpectLastError("-50", "Wrong Parameter");
   EXPECT_EQ(Set({"pinsetting", "none", "COM3", "20"}), "?");
   ExpectLastError("-50", "Invalid pin number");
-  EXPECT_TRUE(transport_.writes.empty());
+  EXPECT_TRUE(board_.writes.empty());
 
   EXPECT_EQ(Set({"pinsetting", "analogoutput", "COM3", "4"}), "?");
   ExpectLastError("-50", "Wrong Parameter");
-  EXPECT_EQ(transport_.writes.size(), 1U) << "the pin was asked for, the mode then refused";
+  EXPECT_EQ(board_.writes.size(), 1U) << "the pin was asked for, the mode then refused";
 
   // A mode byte the plug-in cannot name fails the query itself.
-  board_.pinModes[13] = 0;
+  boardState_.pinModes[13] = 0;
   EXPECT_EQ(Set({"pinsetting", "none", "COM3", "13"}), "?");
   ExpectLastError("-22", "unknown");
 }
 
 TEST_F(SetHandler, AFailedQueryRefusesWithTheRowsCodeExceptForTheStepperPins) {
   ConnectSerial();
-  board_.lcdEnabled = 2;
-  board_.stepperEnabled = 2;
+  boardState_.lcdEnabled = 2;
+  boardState_.stepperEnabled = 2;
   const std::string unparsed = "Could not parse response from Arduino";
   EXPECT_EQ(Set({"cursoron", "1"}), "?");
   ExpectLastError("-26", unparsed);
@@ -279,63 +250,63 @@ TEST_F(SetHandler, AFailedQueryRefusesWithTheRowsCodeExceptForTheStepperPins) {
   ExpectLastError("-24", unparsed);
   EXPECT_EQ(Set({"steppersetting", "in1=2;in2=3;in3=4;in4=5"}), "?");
   ExpectLastError("-22", unparsed);
-  for (const Bytes& written : transport_.writes) EXPECT_EQ(written[0], 0x04);
+  for (const Bytes& written : board_.writes) EXPECT_EQ(written[0], 0x04);
 }
 
 TEST_F(SetHandler, AReplyThatDiffersInOneValueByteIsAnInvalidResponse) {
   ConnectSerial();
-  board_.corruptSet = true;
+  boardState_.corruptSet = true;
   EXPECT_EQ(Set({"ethernetmac", "12:34:56:78:9a:BC"}), "?");
   ExpectLastError("-22", "Invalid response from Arduino");
 }
 
 TEST_F(SetHandler, LanTypeWaitsLongerForItsReplyThanAnyOtherSetting) {
   ConnectSerial();
-  board_.answersSets = false;
+  boardState_.answersSets = false;
   clock_.now = milliseconds(0);
   EXPECT_EQ(Set({"lantype", "ethernet"}), "?");
   ExpectLastError("-8", "Serial port couldn't be opened");
   EXPECT_EQ(clock_.now, milliseconds(35400));
-  EXPECT_EQ(transport_.writes.size(), 2U) << "sent once more after 302 polls";
-  EXPECT_EQ(transport_.writeBeforeRead.back() - transport_.writeBeforeRead.front(), 302);
+  EXPECT_EQ(board_.writes.size(), 2U) << "sent once more after 302 polls";
+  EXPECT_EQ(board_.writeBeforeRead.back() - board_.writeBeforeRead.front(), 302);
 
   clock_.now = milliseconds(0);
   EXPECT_EQ(Set({"ethernetip", "10.0.0.2"}), "?");
   EXPECT_EQ(clock_.now, milliseconds(7400));
 
   // A board that restarts its network for 25 s still answers in time.
-  transport_.writes.clear();
-  transport_.arrivals[transport_.reads + 250] = {0x05, 0x03, 0x02, 0x0D, 0x0A};
+  board_.writes.clear();
+  board_.arrivals[board_.reads + 250] = {0x05, 0x03, 0x02, 0x0D, 0x0A};
   clock_.now = milliseconds(0);
   EXPECT_EQ(Set({"lantype", "ethernet"}), "ethernet");
   EXPECT_EQ(clock_.now, milliseconds(25000));
-  EXPECT_EQ(transport_.writes.size(), 1U);
+  EXPECT_EQ(board_.writes.size(), 1U);
 }
 
 TEST_F(SetHandler, OverTcpTheSameFramesGoOut) {
   ASSERT_EQ(Call(Arduino_Connect, {"127.0.7.1"}), "0");
-  transport_.receives = {{0, {0x04, 0x07, 0x01, 0x0D, 0x0A}}, {0, {0x05, 0x02, 0x01, 0x0D, 0x0A}}};
+  board_.receives = {{0, {0x04, 0x07, 0x01, 0x0D, 0x0A}}, {0, {0x05, 0x02, 0x01, 0x0D, 0x0A}}};
   EXPECT_EQ(Set({"cursorblink", "1", "127.0.7.1"}), "1");
   ExpectLastError("0", "No error");
-  EXPECT_EQ(transport_.sent, (std::vector<Bytes>{kLcdQuery, {0x05, 0x02, 0x01, 0x0D, 0x0A}}));
+  EXPECT_EQ(board_.sent, (std::vector<Bytes>{kLcdQuery, {0x05, 0x02, 0x01, 0x0D, 0x0A}}));
 
-  transport_.sent.clear();
-  transport_.receives = {{0, {0x05, 0x08, 0x00, 'x', 0x00, 0x0D, 0x0A}}};
+  board_.sent.clear();
+  board_.receives = {{0, {0x05, 0x08, 0x00, 'x', 0x00, 0x0D, 0x0A}}};
   EXPECT_EQ(Set({"wifipassword", "s3cret", "127.0.7.1"}), "?");
   ExpectLastError("-22", "Invalid response from Arduino");
-  EXPECT_EQ(transport_.sent.front(),
+  EXPECT_EQ(board_.sent.front(),
             (Bytes{0x05, 0x08, 0x00, 's', '3', 'c', 'r', 'e', 't', 0x00, 0x0D, 0x0A}));
 }
 
 TEST_F(SetHandler, ATcpFailureShowsItsOwnText) {
   ASSERT_EQ(Call(Arduino_Connect, {"127.0.7.5"}), "0");
-  transport_.sendResults = {kTcpFailure, kTcpFailure};
+  board_.sendResults = {kTcpFailure, kTcpFailure};
   EXPECT_EQ(Set({"ethernetip", "10.0.0.2", "127.0.7.5"}), "?");
   ExpectLastError("-1", "ERROR writing to socket");
 
   // The failed link is closed now; a fresh one for the display query.
   ASSERT_EQ(Call(Arduino_Connect, {"127.0.7.6"}), "0");
-  transport_.sendResults = {kTcpFailure, kTcpFailure};
+  board_.sendResults = {kTcpFailure, kTcpFailure};
   EXPECT_EQ(Set({"cursoron", "1", "127.0.7.6"}), "?");
   ExpectLastError("-26", "ERROR writing to socket");
 }

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "board/device_manager.h"
-#include "fakes.h"
-#include "fmwrapper_control.h"
 #include "functions/handlers.h"
+#include "handler_fixture.h"
 #include "shell/last_errors.h"
 #include "shell_test_host.h"
 
@@ -17,28 +15,18 @@ namespace pinwright {
 namespace {
 
 using test::Bytes;
-using test::ScriptedTransport;
-using test::VirtualClock;
 
-class SetScriptEvent : public testing::ShellTest {
+class SetScriptEvent : public test::HandlerTest<testing::ShellTest> {
  protected:
-  SetScriptEvent() { manager_.UseServices(board_, clock_); }
-  ~SetScriptEvent() override {
-    manager_.scriptEvents.clear();
-    manager_.openConnections.clear();
-    manager_.knownDevices.clear();
-    manager_.UseServices(PlatformTransport(), SystemClock());
-  }
+  SetScriptEvent() : HandlerTest(kSession) {}
 
   // The handler's result; the last error goes to lastCode_.
   std::string Call(const std::vector<std::string>& parameters) {
-    const fmwrapper::Params params(parameters);
-    fmwrapper::Result result;
-    EXPECT_EQ(Arduino_SetScriptEvent(9, env_.get(), params.get(), result.get()), 0);
+    const std::string answer = HandlerTest::Call(Arduino_SetScriptEvent, parameters);
     const std::optional<LastErrorEntry> last = FindLastError(kSession);
     lastCode_ = last ? last->code : 1;
     lastMessage_ = last ? last->message : "";
-    return result.Text();
+    return answer;
   }
   // The queue as "id/event/script/file/pin/change/threshold" lines.
   std::string Queue() const {
@@ -52,10 +40,6 @@ class SetScriptEvent : public testing::ShellTest {
   }
 
   static constexpr uint64_t kSession = 0x5C41;
-  const fmwrapper::Env env_{kSession};
-  VirtualClock clock_;
-  ScriptedTransport board_;
-  DeviceManager& manager_ = DeviceManager::Instance();
   int32_t lastCode_ = 1;
   std::string lastMessage_;
 };

@@ -6,36 +6,24 @@
 #include <vector>
 
 #include "board/board_codes.h"
-#include "board/device_manager.h"
-#include "fakes.h"
-#include "fmwrapper_control.h"
 #include "functions/handlers.h"
-#include "shell/results.h"
+#include "handler_fixture.h"
 
 namespace pinwright {
 namespace {
 
 using test::Bytes;
-using test::ScriptedTransport;
-using test::VirtualClock;
 
 const Bytes kLcdQuery = {0x04, 0x07, 0x0D, 0x0A, 0x00};
 const Bytes kStepperQuery = {0x04, 0x09, 0x0D, 0x0A, 0x00};
 
-class WriteHandler : public ::testing::Test {
+class WriteHandler : public test::HandlerTest<> {
  protected:
-  WriteHandler() {
-    manager_.UseServices(board_, clock_);
+  WriteHandler() : HandlerTest(0x3177E) {
     EXPECT_EQ(Call({"COM3"}, Arduino_Connect), "0");
     board_.writes.clear();
     board_.onWrite = [this](const Bytes& command) { Answer(command); };
   }
-  ~WriteHandler() override {
-    manager_.openConnections.clear();
-    manager_.knownDevices.clear();
-    manager_.UseServices(PlatformTransport(), SystemClock());
-  }
-
   // A board whose display and stepper are switched as the test says; it
   // repeats every write (a display write with its line).
   void Answer(const Bytes& command) {
@@ -49,18 +37,7 @@ class WriteHandler : public ::testing::Test {
 
   std::string Call(const std::vector<std::string>& parameters,
                    HostFunctionHandler handler = Arduino_Write) {
-    fmwrapper::Params params(parameters);
-    fmwrapper::Result result;
-    EXPECT_EQ(handler(6, env_.get(), params.get(), result.get()), 0);
-    return result.Text();
-  }
-  void ExpectLastError(const std::string& code, const std::string& message) {
-    fmwrapper::Result codeResult;
-    GetLastErrorCode(env_.get(), codeResult.get());
-    EXPECT_EQ(codeResult.Text(), code);
-    fmwrapper::Result messageResult;
-    GetLastErrorMessage(env_.get(), messageResult.get());
-    EXPECT_EQ(messageResult.Text(), message);
+    return HandlerTest::Call(handler, parameters);
   }
 
   uint8_t lcdFlag = 1;
@@ -68,11 +45,6 @@ class WriteHandler : public ::testing::Test {
   uint8_t displayEcho = 2;
   int failWriteNumber = 0;  // the write command (from 1) answered 'E'
   int writeCount = 0;
-
-  fmwrapper::Env env_{0x3177E};
-  VirtualClock clock_;
-  ScriptedTransport board_;
-  DeviceManager& manager_ = DeviceManager::Instance();
 };
 
 TEST_F(WriteHandler, RefusalsBeforeAnyBoardWorkInTheirOrder) {

@@ -2,7 +2,6 @@
 // real sockets: every fault ends in its documented code, within its bounds,
 // and nothing escapes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +10,7 @@
 #include "board/device_manager.h"
 #include "board/transport/os_transport.h"
 #include "board_process.h"
+#include "e2e_fixture.h"
 #include "os_test_support.h"
 
 namespace pinwright {
@@ -18,13 +18,6 @@ namespace {
 
 using VirtualBoardProcess = vboard::testing::BoardProcess;
 using namespace std::chrono_literals;
-
-// Every wait a tenth as long as asked: the board still has real time to
-// answer, and a full serial time-out takes under a second.
-class TenthClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
-};
 
 // "cursoron 1": answered by repeating it, so a healthy exchange gives "0".
 const uint8_t kSetCommand[] = {0x05, 0x01, 0x01, 0x0D, 0x0A};
@@ -56,7 +49,9 @@ class BoardFaultsE2E : public ::testing::Test {
 
   test::PortDirectory ports_;
   OsTransport transport_{OsTransportLimits{300ms, 2000ms}};
-  TenthClock clock_;
+  // Every wait a tenth as long as asked: the board still has real time to
+  // answer, and a full serial time-out takes under a second.
+  testing::TenthClock clock_;
   DeviceManager manager_{transport_, clock_};
   std::chrono::steady_clock::duration elapsed_{};
 };

@@ -11,21 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "board/device_manager.h"
 #include "board_process.h"
+#include "e2e_fixture.h"
 #include "fmwrapper_control.h"
 #include "functions/handlers.h"
-#include "os_test_support.h"
 #include "shell/results.h"
 
 namespace pinwright {
 namespace {
-
-// The exchanges still cross real ptys; only the protocol's waits are skipped.
-class ZeroClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds) override {}
-};
 
 constexpr int kThreads = 4;
 constexpr int kPortsPerThread = 6;
@@ -51,15 +44,11 @@ std::string LastError(const fmwrapper::Env& env) {
   return result.Text();
 }
 
-class ConcurrentCalls : public ::testing::Test {
+class ConcurrentCalls : public testing::BoardLinkTest<> {
  protected:
-  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
-  void TearDown() override {
-    DeviceManager::Instance().UseServices(PlatformTransport(), SystemClock());
-  }
-
-  ZeroClock clock_;
-  test::PortDirectory ports_;
+  // The exchanges still cross real ptys; only the protocol's waits are
+  // skipped.
+  void SetUp() override { UseClock(zeroClock_); }
 };
 
 // What the virtual board answers to each thread's own question: a reply

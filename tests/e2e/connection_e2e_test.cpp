@@ -2,49 +2,18 @@
 // TCP: connect, disconnect and reboot as FileMaker would call them.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
 
-#include "board/device_manager.h"
 #include "board_process.h"
-#include "os_test_support.h"
-#include "plugin_host.h"
+#include "e2e_fixture.h"
 
 namespace pinwright {
 namespace {
 
-using testing::PluginHost;
 using VirtualBoardProcess = vboard::testing::BoardProcess;
 
-// Real waits, but a tenth as long: enough for the pty and the board's own
-// timing, and the suite stays quick.
-class FastClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
-};
-
-// No waits at all: the exchanges still cross a real pty and real sockets.
-class ZeroClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds) override {}
-};
-
-class ConnectionE2E : public ::testing::Test {
- protected:
-  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
-  void TearDown() override {
-    auto& manager = DeviceManager::Instance();
-    while (!manager.openConnections.empty())
-      manager.Disconnect(manager.openConnections.front().connectionID);
-    manager.UseServices(PlatformTransport(), SystemClock());
-  }
-
-  FastClock clock_;
-  test::PortDirectory ports_;
-  PluginHost host_;
-};
+using ConnectionE2E = testing::PluginE2ETest<>;
 
 TEST_F(ConnectionE2E, SerialConnectDisconnectAndTheirErrors) {
   VirtualBoardProcess board({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
@@ -113,8 +82,7 @@ TEST_F(RebootE2E, ABoardThatStaysAwayIsLeftDisconnected) {
 TEST_F(ConnectionE2E, RepeatedConnectsLeaveNoOpenFiles) {
   VirtualBoardProcess serialBoard({"--serial", "COM5", "--port-dir", ports_.path()});
   VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.4"});
-  ZeroClock zero;
-  DeviceManager::Instance().UseServices(PlatformTransport(), zero);
+  UseClock(zeroClock_);
   // One round first, so lazily opened process-wide files are not counted.
   ASSERT_EQ(host_.Call("Arduino_Connect", {"COM5"}), "0");
   ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM5"}), "0");

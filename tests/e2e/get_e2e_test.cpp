@@ -2,54 +2,24 @@
 // TCP: the stepper check as the board sees it, and the scan for boards with
 // every handle it opens closed again.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <string>
 
-#include "board/device_manager.h"
 #include "board_process.h"
-#include "os_test_support.h"
-#include "plugin_host.h"
+#include "e2e_fixture.h"
 
 namespace pinwright {
 namespace {
 
-using testing::PluginHost;
 using VirtualBoardProcess = vboard::testing::BoardProcess;
 
-// Real waits, a tenth as long.
-class FastClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
-};
-
-// No waits: a probe then rarely sees its answer, but opens and closes all the
-// same.
-class ZeroClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds) override {}
-};
-
-class GetE2E : public ::testing::Test {
+class GetE2E : public testing::PluginE2ETest<> {
  protected:
-  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
-  void TearDown() override {
-    auto& manager = DeviceManager::Instance();
-    while (!manager.openConnections.empty())
-      manager.Disconnect(manager.openConnections.front().connectionID);
-    manager.UseServices(PlatformTransport(), SystemClock());
-  }
-
   static bool Saw(const VirtualBoardProcess& board, const std::string& line) {
     return std::find(board.lines().begin(), board.lines().end(), line) != board.lines().end();
   }
-
-  FastClock clock_;
-  test::PortDirectory ports_;
-  PluginHost host_;
 };
 
 TEST_F(GetE2E, StepperNumbersAskTheStepperFirst) {
@@ -90,12 +60,13 @@ TEST_F(GetE2E, TheScanSkipsWhatIsOpenAndLeavesNoHandleBehind) {
   EXPECT_EQ(host_.Call("Arduino_Get", {"connectedDevices"}), "COM3");
 
   // Every path: refused, held by this plug-in, and opened and probed.
-  ZeroClock zero;
-  DeviceManager::Instance().UseServices(PlatformTransport(), zero);
+  // No waits: a probe then rarely sees its answer, but opens and closes all
+  // the same.
+  UseClock(zeroClock_);
   const int before = test::OpenFileCount();
   for (int i = 0; i < 100; ++i) host_.Call("Arduino_Get", {"availableBoards"});
   EXPECT_EQ(test::OpenFileCount(), before);
-  DeviceManager::Instance().UseServices(PlatformTransport(), clock_);
+  UseClock(clock_);
   EXPECT_EQ(host_.Call("Arduino_Get", {"firmwareVersion", "COM3"}), "1.0.0.16")
       << "the connected board is still usable";
 }

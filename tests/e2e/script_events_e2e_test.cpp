@@ -1,30 +1,19 @@
 // Script events against the virtual boards over a real pty and real loopback
 // TCP: served from idle messages, never through a link that was closed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "board/device_manager.h"
 #include "board_process.h"
+#include "e2e_fixture.h"
 #include "fmwrapper_control.h"
-#include "os_test_support.h"
-#include "plugin_host.h"
 
 namespace pinwright {
 namespace {
 
-using testing::PluginHost;
 using VirtualBoardProcess = vboard::testing::BoardProcess;
-
-// Real waits, but a tenth as long.
-class FastClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
-};
 
 int PinReads(const VirtualBoardProcess& board) {
   const std::vector<std::string>& lines = board.lines();
@@ -41,21 +30,7 @@ std::vector<std::string> Parameters() {
   return parameters;
 }
 
-class ScriptEventsE2E : public ::testing::Test {
- protected:
-  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
-  void TearDown() override {
-    auto& manager = DeviceManager::Instance();
-    manager.scriptEvents.clear();
-    while (!manager.openConnections.empty())
-      manager.Disconnect(manager.openConnections.front().connectionID);
-    manager.UseServices(PlatformTransport(), SystemClock());
-  }
-
-  FastClock clock_;
-  test::PortDirectory ports_;
-  PluginHost host_;
-};
+using ScriptEventsE2E = testing::PluginE2ETest<>;
 
 TEST_F(ScriptEventsE2E, AClosedBoardsEventsWaitUnreadAndRunOnceItIsBack) {
   VirtualBoardProcess serial({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});

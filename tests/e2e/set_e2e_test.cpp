@@ -2,7 +2,6 @@
 // TCP: every setting reaches the board's state, the board checks come first,
 // and a board that answers with a changed value is not believed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,37 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "board/device_manager.h"
 #include "board_process.h"
-#include "os_test_support.h"
-#include "plugin_host.h"
+#include "e2e_fixture.h"
 
 namespace pinwright {
 namespace {
 
-using testing::PluginHost;
 using VirtualBoardProcess = vboard::testing::BoardProcess;
-
-// Real waits, a tenth as long.
-class FastClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
-};
 
 enum class Link { kSerial, kTcp };
 
 void PrintTo(Link link, std::ostream* out) { *out << (link == Link::kSerial ? "serial" : "tcp"); }
 
-class SetE2E : public ::testing::TestWithParam<Link> {
+class SetE2E : public testing::PluginE2ETest<::testing::TestWithParam<Link>> {
  protected:
-  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
-  void TearDown() override {
-    auto& manager = DeviceManager::Instance();
-    while (!manager.openConnections.empty())
-      manager.Disconnect(manager.openConnections.front().connectionID);
-    manager.UseServices(PlatformTransport(), SystemClock());
-  }
-
   // The board's arguments; each test names its own TCP address, as ctest
   // runs the tests side by side.
   std::vector<std::string> BoardArguments(const std::string& tcpAddress,
@@ -86,10 +68,7 @@ class SetE2E : public ::testing::TestWithParam<Link> {
     return frames;
   }
 
-  FastClock clock_;
-  test::PortDirectory ports_;
   std::string id_;
-  PluginHost host_;
 };
 
 TEST_P(SetE2E, EverySettingReachesTheBoard) {

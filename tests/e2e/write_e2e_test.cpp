@@ -2,32 +2,21 @@
 // TCP: each value reaches the board's state, and the board's display and
 // stepper switches are asked first.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "board/device_manager.h"
 #include "board_process.h"
-#include "os_test_support.h"
-#include "plugin_host.h"
+#include "e2e_fixture.h"
 
 namespace pinwright {
 namespace {
 
-using testing::PluginHost;
 using VirtualBoardProcess = vboard::testing::BoardProcess;
-
-// Real waits, but a tenth as long.
-class FastClock final : public Clock {
- public:
-  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
-};
 
 struct Link {
   const char* name;
@@ -36,10 +25,8 @@ struct Link {
 
 void PrintTo(const Link& link, std::ostream* out) { *out << link.name; }
 
-class WriteE2E : public ::testing::TestWithParam<Link> {
+class WriteE2E : public testing::PluginE2ETest<::testing::TestWithParam<Link>> {
  protected:
-  void SetUp() override { DeviceManager::Instance().UseServices(PlatformTransport(), clock_); }
-
   // Starts the board on COM3, or on `tcpAddress` (each test has its own:
   // the tests run side by side), and connects to it.
   void Start(const char* tcpAddress) {
@@ -54,13 +41,6 @@ class WriteE2E : public ::testing::TestWithParam<Link> {
     board_ = std::make_unique<VirtualBoardProcess>(arguments);
     ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
   }
-  void TearDown() override {
-    auto& manager = DeviceManager::Instance();
-    while (!manager.openConnections.empty())
-      manager.Disconnect(manager.openConnections.front().connectionID);
-    manager.UseServices(PlatformTransport(), SystemClock());
-  }
-
   std::string Write(std::vector<std::string> parameters) {
     parameters.insert(parameters.begin(), id_);
     return host_.Call("Arduino_Write", parameters);
@@ -92,9 +72,6 @@ class WriteE2E : public ::testing::TestWithParam<Link> {
   }
   bool Received(const std::string& frame) { return Printed("<- " + frame); }
 
-  FastClock clock_;
-  test::PortDirectory ports_;
-  PluginHost host_;
   std::unique_ptr<VirtualBoardProcess> board_;
   std::string id_;
 };

@@ -1,0 +1,61 @@
+// What the end-to-end tests share: clocks that shorten the protocol's waits,
+// and the plug-in's own manager on the real transports, left with no board
+// open and on the real clock after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "board/device_manager.h"
+#include "os_test_support.h"
+#include "plugin_host.h"
+
+namespace pinwright::testing {
+
+// Real waits, but a tenth as long: enough for the pty and the board's own
+// timing, and the suite stays quick.
+class TenthClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override { usleep(duration.count() * 100); }
+};
+
+// No waits at all: the exchanges still cross a real pty and real sockets.
+class ZeroClock final : public Clock {
+ public:
+  void Sleep(std::chrono::milliseconds) override {}
+};
+
+// The plug-in's manager on the real transports and `clock_`, with a port
+// directory of the test's own. `Base` is ::testing::Test or a
+// ::testing::TestWithParam.
+template <typename Base = ::testing::Test>
+class BoardLinkTest : public Base {
+ protected:
+  void SetUp() override { UseClock(clock_); }
+  void TearDown() override {
+    auto& manager = DeviceManager::Instance();
+    manager.scriptEvents.clear();
+    while (!manager.openConnections.empty())
+      manager.Disconnect(manager.openConnections.front().connectionID);
+    manager.UseServices(PlatformTransport(), SystemClock());
+  }
+
+  static void UseClock(Clock& clock) {
+    DeviceManager::Instance().UseServices(PlatformTransport(), clock);
+  }
+
+  TenthClock clock_;
+  ZeroClock zeroClock_;
+  test::PortDirectory ports_;
+};
+
+// And the plug-in loaded by the stand-in host.
+template <typename Base = ::testing::Test>
+class PluginE2ETest : public BoardLinkTest<Base> {
+ protected:
+  PluginHost host_;
+};
+
+}  // namespace pinwright::testing
