@@ -21,10 +21,10 @@ cmake --preset linux -DPINWRIGHT_WINDOWS_BIN="$root/build/windows/bin" \
   -DPINWRIGHT_WINEPREFIX="$prefix" >/dev/null
 cmake --build --preset linux -j "$jobs"
 
-echo "== Tests"
-ctest --preset linux -j "$jobs"
-
 echo "== Concurrent calls under ThreadSanitizer"
 cmake --preset linux-tsan >/dev/null
 cmake --build --preset linux-tsan -j "$jobs"
 build/linux-tsan/tests/e2e/e2e_tests --gtest_filter='ConcurrentCalls.*'
+
+echo "== Tests"
+ctest --preset linux -j "$jobs"
