@@ -177,12 +177,8 @@ TEST_F(SetScriptEvent, IdleMessagesStartTheScript) {
   testing::Send(kHostMessageIdle, 2);
   EXPECT_TRUE(fmwrapper::ScriptStarts().empty()) << "idle type 2 polls nothing";
   testing::Send(kHostMessageIdle, 1);
-  const std::vector<fmwrapper::ScriptStart> starts = fmwrapper::ScriptStarts();
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].fileName, "Plant.fmp12");
-  EXPECT_EQ(starts[0].scriptName, "Door opened");
-  EXPECT_EQ(starts[0].parameter, "COM3\r7\r1");
-  EXPECT_EQ(starts[0].control, 0);
+  EXPECT_EQ(fmwrapper::ScriptStarts(),
+            (std::vector<fmwrapper::ScriptStart>{{"Plant.fmp12", "Door opened", "COM3\r7\r1", 0}}));
 
   // A host that fails the script start: the next idle message tries again.
   ASSERT_EQ(Call({"all", "", ""}), "0");

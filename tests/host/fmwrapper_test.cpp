@@ -272,12 +272,8 @@ TEST_F(HostLibrary, RecordsScriptStartsAndAnswersAsTold) {
   EXPECT_EQ(fmwrapper::StartScriptCallback()(file, script, 0, parameter), 101);
   FM_Data_Delete(parameter, &err_);
 
-  const std::vector<fmwrapper::ScriptStart> starts = fmwrapper::ScriptStarts();
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].fileName, "Demo.fmp12");
-  EXPECT_EQ(starts[0].scriptName, "On Input");
-  EXPECT_EQ(starts[0].parameter, "COM3\r2\r1");
-  EXPECT_EQ(starts[0].control, 0);
+  EXPECT_EQ(fmwrapper::ScriptStarts(),
+            (std::vector<fmwrapper::ScriptStart>{{"Demo.fmp12", "On Input", "COM3\r2\r1", 0}}));
 }
 
 TEST_F(HostLibrary, KeepsItsBooksUnderConcurrentCalls) {

@@ -78,12 +78,8 @@ TEST_F(HostValues, FindKeywordIgnoresCaseAndAnswersTheFirstRow) {
 TEST_F(HostValues, StartHostScriptPassesTheHostsAnswerOn) {
   fmwrapper::SetStartScriptAnswer(0x12345);
   EXPECT_EQ(StartHostScript("Demo.fmp12", "On Change", "COM3\rA0\r512", 0), 0x2345);
-  const std::vector<fmwrapper::ScriptStart> starts = fmwrapper::ScriptStarts();
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].fileName, "Demo.fmp12");
-  EXPECT_EQ(starts[0].scriptName, "On Change");
-  EXPECT_EQ(starts[0].parameter, "COM3\rA0\r512");
-  EXPECT_EQ(starts[0].control, 0);
+  EXPECT_EQ(fmwrapper::ScriptStarts(),
+            (std::vector<fmwrapper::ScriptStart>{{"Demo.fmp12", "On Change", "COM3\rA0\r512", 0}}));
 }
 
 TEST_F(HostValues, StartHostScriptWithoutACallbackAnswersAnError) {

@@ -13,23 +13,6 @@
 namespace pinwright::testing {
 namespace {
 
-using fmwrapper::RegistryEvent;
-
-// "F+7" registers function 7, "S-207" unregisters step 207; from event `from` on.
-std::vector<std::string> ReplayFrom(size_t from) {
-  std::vector<std::string> lines;
-  const std::vector<RegistryEvent> events = fmwrapper::RegistryEvents();
-  for (size_t i = from; i < events.size(); ++i) {
-    const RegistryEvent& event = events[i];
-    const bool step =
-        event.kind == RegistryEvent::kRegisterStep || event.kind == RegistryEvent::kUnregisterStep;
-    const bool adds = event.kind == RegistryEvent::kRegisterFunction ||
-                      event.kind == RegistryEvent::kRegisterStep;
-    lines.push_back(std::string(step ? "S" : "F") + (adds ? "+" : "-") + std::to_string(event.id));
-  }
-  return lines;
-}
-
 class InlineDocumentation : public ShellTest {
  protected:
   void TearDown() override {
@@ -78,14 +61,14 @@ TEST_F(InlineDocumentation, OffAndOnRegisterEveryFunctionAgain) {
   EXPECT_FALSE(IsInlineDocumentationOn());
   std::vector<std::string> expected = kTakenBack;
   expected.insert(expected.end(), kRegisteredAgain.begin(), kRegisteredAgain.end());
-  EXPECT_EQ(ReplayFrom(from), expected);
+  EXPECT_EQ(Replay(from), expected);
   ExpectDescriptions(false);
   EXPECT_EQ(fmwrapper::Registered().size(), 15U);
 
   from = fmwrapper::RegistryEvents().size();
   EXPECT_EQ(SetDocumentation("on"), "on") << "the newly registered handler serves";
   EXPECT_TRUE(IsInlineDocumentationOn());
-  EXPECT_EQ(ReplayFrom(from), expected);
+  EXPECT_EQ(Replay(from), expected);
   ExpectDescriptions(true);
 }
 
@@ -97,7 +80,7 @@ TEST_F(InlineDocumentation, AnyOtherValueChangesNothing) {
     EXPECT_EQ(SetDocumentation(value), "?");
     EXPECT_TRUE(IsInlineDocumentationOn());
   }
-  EXPECT_TRUE(ReplayFrom(from).empty());
+  EXPECT_TRUE(Replay(from).empty());
 }
 
 TEST_F(InlineDocumentation, OldHostsGetBarePrototypesAndNoSteps) {

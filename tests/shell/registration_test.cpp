@@ -14,19 +14,6 @@ namespace {
 
 using fmwrapper::RegistryEvent;
 
-// "F+7" registers function 7, "S-207" unregisters step 207, and so on.
-std::vector<std::string> Replay() {
-  std::vector<std::string> lines;
-  for (const RegistryEvent& event : fmwrapper::RegistryEvents()) {
-    const bool step =
-        event.kind == RegistryEvent::kRegisterStep || event.kind == RegistryEvent::kUnregisterStep;
-    const bool adds = event.kind == RegistryEvent::kRegisterFunction ||
-                      event.kind == RegistryEvent::kRegisterStep;
-    lines.push_back(std::string(step ? "S" : "F") + (adds ? "+" : "-") + std::to_string(event.id));
-  }
-  return lines;
-}
-
 struct ExpectedFunction {
   int16_t id;
   const char* name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +73,23 @@ int CountPolls(Action action) {
   action();
   ReplaceIdlePoll(real);
   return PollCounter();
+}
+
+// The registry's events from event `from` on: "F+7" registers function 7,
+// "S-207" unregisters step 207, and so on.
+inline std::vector<std::string> Replay(size_t from = 0) {
+  using fmwrapper::RegistryEvent;
+  std::vector<std::string> lines;
+  const std::vector<RegistryEvent> events = fmwrapper::RegistryEvents();
+  for (size_t i = from; i < events.size(); ++i) {
+    const RegistryEvent& event = events[i];
+    const bool step =
+        event.kind == RegistryEvent::kRegisterStep || event.kind == RegistryEvent::kUnregisterStep;
+    const bool adds = event.kind == RegistryEvent::kRegisterFunction ||
+                      event.kind == RegistryEvent::kRegisterStep;
+    lines.push_back(std::string(step ? "S" : "F") + (adds ? "+" : "-") + std::to_string(event.id));
+  }
+  return lines;
 }
 
 // Names parameterised cases by their `name` field.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,18 @@ struct ScriptStart {
   std::string scriptName;  // UTF-8
   std::string parameter;   // UTF-8
   uint8_t control = 0;
+
+  bool operator==(const ScriptStart& other) const {
+    return fileName == other.fileName && scriptName == other.scriptName &&
+           parameter == other.parameter && control == other.control;
+  }
 };
+
+// For test messages.
+inline void PrintTo(const ScriptStart& start, std::ostream* out) {
+  *out << "{" << start.fileName << ", " << start.scriptName << ", " << start.parameter << ", "
+       << int{start.control} << "}";
+}
 
 // Host objects owned by the caller. get() is what the plug-in receives.
 class FMW_CONTROL Env {
