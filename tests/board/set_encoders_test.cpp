@@ -44,7 +44,11 @@ class SetEncoders : public ::testing::Test {
   void Expect(Encoder encoder, const std::string& value, const Bytes& valueBytes,
               const std::string& what) {
     manager_.lastCommandLength = -7;
-    const int32_t code = encoder(manager_, value, command_, 2);
+    ExpectFrame(encoder(manager_, value, command_, 2), valueBytes, what);
+  }
+  // The same for the `code` of an encoder that ran at start 2 after the
+  // stored length was set to -7.
+  void ExpectFrame(int32_t code, const Bytes& valueBytes, const std::string& what) {
     if (valueBytes.empty()) {
       EXPECT_EQ(code, -50) << what;
       EXPECT_EQ(manager_.lastCommandLength, -7) << what;
@@ -218,18 +222,8 @@ TEST_F(SetEncoders, PinSettingChecksPinModeAndTheirPairing) {
   for (const auto& c : cases) {
     command_.fill(0xAA);
     manager_.lastCommandLength = -7;
-    const int32_t code = EncodeSetPinSetting(manager_, c.pin, c.mode, command_, 2);
-    const std::string what = std::string(c.pin) + " " + c.mode;
-    if (c.valueBytes.empty()) {
-      EXPECT_EQ(code, -50) << what;
-      EXPECT_EQ(manager_.lastCommandLength, -7) << what;
-      continue;
-    }
-    ASSERT_EQ(code, 0) << what;
-    EXPECT_EQ(Bytes(command_.begin() + 2, command_.begin() + 7),
-              (Bytes{c.valueBytes[0], c.valueBytes[1], 0x0D, 0x0A, 0x00}))
-        << what;
-    EXPECT_EQ(manager_.lastCommandLength, 6) << what;
+    ExpectFrame(EncodeSetPinSetting(manager_, c.pin, c.mode, command_, 2), c.valueBytes,
+                std::string(c.pin) + " " + c.mode);
   }
 }
 

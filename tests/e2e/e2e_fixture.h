@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "board/device_manager.h"
 #include "os_test_support.h"
@@ -56,6 +59,36 @@ template <typename Base = ::testing::Test>
 class PluginE2ETest : public BoardLinkTest<Base> {
  protected:
   PluginHost host_;
+};
+
+enum class Link { kSerial, kTcp };
+
+inline void PrintTo(Link link, std::ostream* out) {
+  *out << (link == Link::kSerial ? "serial" : "tcp");
+}
+
+// A test that runs once with a board on a serial port and once with one on
+// TCP.
+class OverEachLink : public PluginE2ETest<::testing::TestWithParam<Link>> {
+ protected:
+  // The virtual board's arguments for a board on serial port `port` or on
+  // `tcpAddress` (each test names its own, as ctest runs the tests side by
+  // side), `extra` after them; id_ names that board.
+  std::vector<std::string> BoardArguments(const std::string& port, const std::string& tcpAddress,
+                                          const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> arguments = {"--trace"};
+    if (GetParam() == Link::kSerial) {
+      id_ = port;
+      arguments.insert(arguments.end(), {"--serial", id_, "--port-dir", ports_.path()});
+    } else {
+      id_ = tcpAddress;
+      arguments.insert(arguments.end(), {"--tcp", id_});
+    }
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+  }
+
+  std::string id_;
 };
 
 }  // namespace pinwright::testing

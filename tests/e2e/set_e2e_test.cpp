@@ -17,26 +17,14 @@ namespace {
 
 using VirtualBoardProcess = vboard::testing::BoardProcess;
 
-enum class Link { kSerial, kTcp };
+using testing::Link;
 
-void PrintTo(Link link, std::ostream* out) { *out << (link == Link::kSerial ? "serial" : "tcp"); }
-
-class SetE2E : public testing::PluginE2ETest<::testing::TestWithParam<Link>> {
+class SetE2E : public testing::OverEachLink {
  protected:
-  // The board's arguments; each test names its own TCP address, as ctest
-  // runs the tests side by side.
+  // The board on COM7, or on its own `tcpAddress`.
   std::vector<std::string> BoardArguments(const std::string& tcpAddress,
-                                          std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments = {"--trace"};
-    if (GetParam() == Link::kSerial) {
-      id_ = "COM7";
-      arguments.insert(arguments.end(), {"--serial", id_, "--port-dir", ports_.path()});
-    } else {
-      id_ = tcpAddress;
-      arguments.insert(arguments.end(), {"--tcp", id_});
-    }
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return arguments;
+                                          const std::vector<std::string>& extra = {}) {
+    return OverEachLink::BoardArguments("COM7", tcpAddress, extra);
   }
   std::string Set(const std::string& what, const std::string& value,
                   std::vector<std::string> more = {}) {
@@ -67,8 +55,6 @@ class SetE2E : public testing::PluginE2ETest<::testing::TestWithParam<Link>> {
     }
     return frames;
   }
-
-  std::string id_;
 };
 
 TEST_P(SetE2E, EverySettingReachesTheBoard) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,27 +17,13 @@ namespace {
 
 using VirtualBoardProcess = vboard::testing::BoardProcess;
 
-struct Link {
-  const char* name;
-  bool serial;
-};
+using testing::Link;
 
-void PrintTo(const Link& link, std::ostream* out) { *out << link.name; }
-
-class WriteE2E : public testing::PluginE2ETest<::testing::TestWithParam<Link>> {
+class WriteE2E : public testing::OverEachLink {
  protected:
-  // Starts the board on COM3, or on `tcpAddress` (each test has its own:
-  // the tests run side by side), and connects to it.
+  // Starts the board on COM3, or on its own `tcpAddress`, and connects to it.
   void Start(const char* tcpAddress) {
-    std::vector<std::string> arguments = {"--trace"};
-    if (GetParam().serial) {
-      id_ = "COM3";
-      arguments.insert(arguments.end(), {"--serial", id_, "--port-dir", ports_.path()});
-    } else {
-      id_ = tcpAddress;
-      arguments.insert(arguments.end(), {"--tcp", id_});
-    }
-    board_ = std::make_unique<VirtualBoardProcess>(arguments);
+    board_ = std::make_unique<VirtualBoardProcess>(BoardArguments("COM3", tcpAddress));
     ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
   }
   std::string Write(std::vector<std::string> parameters) {
@@ -73,7 +58,6 @@ class WriteE2E : public testing::PluginE2ETest<::testing::TestWithParam<Link>> {
   bool Received(const std::string& frame) { return Printed("<- " + frame); }
 
   std::unique_ptr<VirtualBoardProcess> board_;
-  std::string id_;
 };
 
 TEST_P(WriteE2E, EachValueReachesTheBoard) {
@@ -155,15 +139,14 @@ TEST_P(WriteE2E, A700ByteBlockGoesInPiecesAndIsStoredWhole) {
             13);
 
   // One TCP receive holds no more than 249 EEPROM bytes.
-  const std::string size = GetParam().serial ? "700" : "200";
+  const std::string size = GetParam() == Link::kSerial ? "700" : "200";
   EXPECT_EQ(host_.Call("Arduino_Read", {id_, "eeprom", "text", "0", size}),
             block.substr(0, std::stoul(size)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, WriteE2E,
-                         ::testing::Values(Link{"Serial", true}, Link{"Tcp", false}),
-                         [](const ::testing::TestParamInfo<Link>& param) {
-                           return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(Links, WriteE2E, ::testing::Values(Link::kSerial, Link::kTcp),
+                         [](const ::testing::TestParamInfo<Link>& link) {
+                           return link.param == Link::kSerial ? "Serial" : "Tcp";
                          });
 
 }  // namespace
