@@ -41,11 +41,16 @@ struct EventParameters {
 
 // A parameter's text. A host that fails while the text is read leaves it
 // empty, and an empty script name would turn a new event into a removal of
-// the board's events: such a failure refuses the call instead.
+// the board's events: such a failure refuses the call instead. A text that
+// starts with a NUL unit is empty indeed, as everywhere else.
 std::optional<std::string> ReadText(const void* parameters, uint32_t index) {
   const void* const hostText = ParameterText(parameters, index);
   std::string text = TextToString(hostText);
-  if (text.empty() && hostText != nullptr && TextSize(hostText) != 0) return std::nullopt;
+  if (text.empty() && hostText != nullptr && TextSize(hostText) != 0) {
+    uint16_t first = 0;
+    TextGetUnicode(hostText, &first, 0, 1);
+    if (first != 0) return std::nullopt;
+  }
   return text;
 }
 

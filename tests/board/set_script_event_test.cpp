@@ -61,6 +61,9 @@ TEST_F(SetScriptEvent, ParametersMakeTheEvent) {
        "COM3/onsensorchange/S/Plant.fmp12/19/0.500000/-300.000000\n"},
       {{"COM3", "oninputchange", "S", "13"},
        "COM3/oninputchange/S/Plant.fmp12/13/1.000000/0.000000\n"},
+      // A text cut by a NUL unit at its start is empty, not a failed read.
+      {{std::string("\0COM3", 5), "oninputchange", "S"},
+       "/oninputchange/S/Plant.fmp12/0/1.000000/0.000000\n"},
       {{"COM3", "onsensorchange", "S", "5"}, ""},
       {{"COM3", "oninputchange", "S", "14"}, ""},
       {{"COM3", "oninputchange", "S", "A0"}, ""},
@@ -108,6 +111,7 @@ TEST_F(SetScriptEvent, AnEmptyScriptNameRemoves) {
       {{"all", "", "", "A6"}, "?", 3},
       {{"all", "", "", "3", "x"}, "?", 3},
       {{"all", "oninputchange", "", "A0", "1", "1"}, "0", 0},
+      {{"all", "", std::string("\0Door", 5)}, "0", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.parameters));
