@@ -51,6 +51,7 @@ TEST(NumberText, Prefixed32) {
                {"0", 0},
                {"0x", 0},
                {"0xg", 0},
+               {"0x.8", 0},
                {"-1", 0xFFFFFFFF},
                {"-0x10", 0xFFFFFFF0},
                {"4294967295", 0xFFFFFFFF},
@@ -66,9 +67,9 @@ TEST(NumberText, Double) {
   const struct {
     const char* text;
     double value;
-  } cases[] = {{"0.5", 0.5}, {" +1.5e3x", 1500.0}, {".5", 0.5}, {"5.", 5.0},
-               {"-2", -2.0}, {"0x1.8p1", 3.0},     {"0x", 0.0}, {"1,5", 1.0},
-               {"1e", 1.0},  {"-0.5e-1", -0.05}};
+  } cases[] = {{"0.5", 0.5}, {" +1.5e3x", 1500.0}, {".5", 0.5},       {"5.", 5.0},
+               {"-2", -2.0}, {"0x1.8p1", 3.0},     {"0x", 0.0},       {"0x.8", 0.5},
+               {"1,5", 1.0}, {"1e", 1.0},          {"-0.5e-1", -0.05}};
   for (const auto& c : cases) {
     const auto parsed = ParseDouble(c.text);
     ASSERT_TRUE(parsed) << '"' << c.text << '"';

@@ -41,10 +41,12 @@ std::optional<uint64_t> Magnitude(std::string_view digits, int base, uint64_t li
   return value;
 }
 
-bool HasHexPrefix(std::string_view text) {
-  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-         (HexDigitValue(text[2]) >= 0 ||
-          (text[2] == '.' && text.size() > 3 && HexDigitValue(text[3]) >= 0));
+// "0x" or "0X" and a hexadecimal digit; a fraction may also go on with "."
+// and a digit ("0x.8"). An integer has no point, so "0x.8" is a zero.
+bool HasHexPrefix(std::string_view text, bool fraction) {
+  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+  if (HexDigitValue(text[2]) >= 0) return true;
+  return fraction && text[2] == '.' && text.size() > 3 && HexDigitValue(text[3]) >= 0;
 }
 
 template <typename Int>
@@ -74,7 +76,7 @@ std::optional<uint32_t> ParsePrefixed32(std::string_view text) {
   const Signed s = SkipSpaceAndSign(text);
   constexpr uint64_t kLimit = std::numeric_limits<uint32_t>::max();
   std::optional<uint64_t> magnitude;
-  if (HasHexPrefix(s.rest)) {
+  if (HasHexPrefix(s.rest, false)) {
     magnitude = Magnitude(s.rest.substr(2), 16, kLimit);
   } else if (!s.rest.empty() && s.rest[0] == '0') {
     // "0" alone, "0x" without a hexadecimal digit after it and "08" read as
@@ -97,7 +99,7 @@ std::optional<double> ParseDouble(std::string_view text) {
   // from_chars takes a "-" of its own, which would read "--1" as one.
   if (first != last && *first == '-') return std::nullopt;
   std::from_chars_result parsed{};
-  if (HasHexPrefix(s.rest)) {
+  if (HasHexPrefix(s.rest, true)) {
     parsed = std::from_chars(first + 2, last, value, std::chars_format::hex);
   } else {
     parsed = std::from_chars(first, last, value, std::chars_format::general);
