@@ -25,7 +25,7 @@ constexpr uint32_t kReadValueIdCount = sizeof(kReadValueIds) / sizeof(kReadValue
 
 enum ReadValueId : int32_t { kTemperature = 2, kVoltage = 3 };
 
-using ReadEncoder = bool (*)(const ReadParameters&, ReadCommand&, std::string&);
+using ReadEncoder = bool (*)(const ReadParameters&, CommandBuffer&, std::string&);
 constexpr ReadEncoder kReadEncoders[kReadValueIdCount] = {
     EncodeReadInputState, EncodeReadAnalog, EncodeReadAnalog, EncodeReadAnalog,
     EncodeReadEeprom,     EncodeReadIic,    EncodeReadSpi};

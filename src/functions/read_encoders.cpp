@@ -10,7 +10,7 @@
 
 namespace pinwright {
 
-ReadCommand ReadCommandBuffer{};
+CommandBuffer ReadCommandBuffer{};
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr char kNumbersOfBytes[] = "numberOfBytes has to be number";
 constexpr uint32_t kLastEepromAddress = 700;
 // An I2C or SPI command through its line end must fit the buffer: 2042 bytes
 // to send after 02, the code, the target and the count.
-constexpr size_t kMostTransferParameters = kReadCommandSize - 2;
+constexpr size_t kMostTransferParameters = kCommandBufferSize - 2;
 
 // A parameter read the way the C library reads an int.
 std::optional<int32_t> Number(const ReadParameters& parameters, size_t index) {
@@ -36,7 +36,7 @@ std::optional<uint8_t> HexByte(const std::string& text) {
   return static_cast<uint8_t>(high * 16 + low);
 }
 
-void EndLine(ReadCommand& command, size_t at) {
+void EndLine(CommandBuffer& command, size_t at) {
   command[at] = 0x0D;
   command[at + 1] = 0x0A;
 }
@@ -49,7 +49,8 @@ bool Refuse(std::string& message, const char* text) {
 // numberOfBytes (position 3) and the bytes to send (position 4 on, each to
 // the byte of its own position), then the line end. The caller has checked
 // the count.
-bool EncodeTransfer(const ReadParameters& parameters, ReadCommand& command, std::string& message) {
+bool EncodeTransfer(const ReadParameters& parameters, CommandBuffer& command,
+                    std::string& message) {
   const std::optional<int32_t> count = Number(parameters, 3);
   if (!count) return Refuse(message, kNumbersOfBytes);
   if (static_cast<uint32_t>(*count) > 255)
@@ -68,7 +69,7 @@ bool IsTransferCount(size_t count) { return count >= 4 && count <= kMostTransfer
 
 }  // namespace
 
-bool EncodeReadInputState(const ReadParameters& parameters, ReadCommand& command,
+bool EncodeReadInputState(const ReadParameters& parameters, CommandBuffer& command,
                           std::string& message) {
   if (parameters.size() != 3) return Refuse(message, kInvalidParameterCount);
   command[1] = kReadInputState;
@@ -83,7 +84,7 @@ bool EncodeReadInputState(const ReadParameters& parameters, ReadCommand& command
   return true;
 }
 
-bool EncodeReadAnalog(const ReadParameters& parameters, ReadCommand& command,
+bool EncodeReadAnalog(const ReadParameters& parameters, CommandBuffer& command,
                       std::string& message) {
   if (parameters.size() != 3) return Refuse(message, kInvalidParameterCount);
   command[1] = kReadAnalog;
@@ -96,7 +97,7 @@ bool EncodeReadAnalog(const ReadParameters& parameters, ReadCommand& command,
   return true;
 }
 
-bool EncodeReadEeprom(const ReadParameters& parameters, ReadCommand& command,
+bool EncodeReadEeprom(const ReadParameters& parameters, CommandBuffer& command,
                       std::string& message) {
   if (parameters.size() != 5) return Refuse(message, kInvalidParameterCount);
   int32_t type = kTypeOfDataNumber;
@@ -121,7 +122,7 @@ bool EncodeReadEeprom(const ReadParameters& parameters, ReadCommand& command,
   return true;
 }
 
-bool EncodeReadIic(const ReadParameters& parameters, ReadCommand& command, std::string& message) {
+bool EncodeReadIic(const ReadParameters& parameters, CommandBuffer& command, std::string& message) {
   if (!IsTransferCount(parameters.size())) return Refuse(message, kInvalidParameterCount);
   command[1] = kReadIic;
   const std::optional<uint8_t> device = HexByte(parameters[2]);
@@ -130,7 +131,7 @@ bool EncodeReadIic(const ReadParameters& parameters, ReadCommand& command, std::
   return EncodeTransfer(parameters, command, message);
 }
 
-bool EncodeReadSpi(const ReadParameters& parameters, ReadCommand& command, std::string& message) {
+bool EncodeReadSpi(const ReadParameters& parameters, CommandBuffer& command, std::string& message) {
   if (!IsTransferCount(parameters.size())) return Refuse(message, kInvalidParameterCount);
   command[1] = kReadSpi;
   const std::optional<int32_t> cs = Number(parameters, 2);
@@ -142,7 +143,7 @@ bool EncodeReadSpi(const ReadParameters& parameters, ReadCommand& command, std::
   return EncodeTransfer(parameters, command, message);
 }
 
-uint32_t ReadCommandLength(const ReadCommand& command) {
+uint32_t ReadCommandLength(const CommandBuffer& command) {
   for (size_t i = 1; i < command.size(); ++i) {
     if (command[i - 1] == 0x0D && command[i] == 0x0A) return static_cast<uint32_t>(i + 1);
   }

@@ -25,7 +25,7 @@ const char* const kSetSelectors[kSetSelectorCount] = {
 
 namespace {
 
-using ValueEncoder = int32_t (*)(DeviceManager&, const std::string&, SetCommand&, int32_t);
+using ValueEncoder = int32_t (*)(DeviceManager&, const std::string&, CommandBuffer&, int32_t);
 
 constexpr int32_t kValueStart = 2;
 constexpr char kNotConnectedMessage[] = "Device is not connected";
@@ -62,7 +62,7 @@ void SwitchInlineDocumentation(const std::string& value, void* result, const voi
 
 }  // namespace
 
-int32_t EncodeSetValue(DeviceManager& manager, int32_t row, SetCommand& buffer,
+int32_t EncodeSetValue(DeviceManager& manager, int32_t row, CommandBuffer& buffer,
                        const std::vector<std::string>& params) {
   if (row == kSetRowPinSetting) {
     if (params.size() < 4) return kWrongParameter;
@@ -81,7 +81,7 @@ int16_t Arduino_Set(int16_t, const void* env, const void* parameters, void* resu
       return SwitchInlineDocumentation(params[1], result, env);
     }
     // Cleared, so whatever an encoder leaves unwritten goes out as 00.
-    SetCommand command{};
+    CommandBuffer command{};
     command[0] = kOpcodeSet;
     if (row < 0) return SetFunctionResult(kWrongParameter, "", result, env);
     command[1] = static_cast<uint8_t>(row + 1);

@@ -49,7 +49,7 @@ int32_t CheckSetPreconditions(DeviceManager& manager, int32_t row, Connection& c
 
 // Builds the value of board row `row` (0..18) from byte 2 of `buffer`;
 // 0, or -50 for a value the row's encoder refuses.
-int32_t EncodeSetValue(DeviceManager& manager, int32_t row, SetCommand& buffer,
+int32_t EncodeSetValue(DeviceManager& manager, int32_t row, CommandBuffer& buffer,
                        const std::vector<std::string>& params);
 
 }  // namespace pinwright

@@ -106,7 +106,7 @@ int16_t Arduino_Write(int16_t, const void* env, const void* parameterList, void*
     }
     DeviceManager& manager = DeviceManager::Instance();
     Connection& connection = manager.FindConnection(parameters[0]);
-    if (connection.connectionID == manager.noConnection.connectionID) {
+    if (connection == manager.noConnection) {
       return SetFunctionResult(kWrongParameter, "Device is not connected", result, env);
     }
 

@@ -10,7 +10,7 @@ namespace {
 
 using test::Bytes;
 
-using Encoder = bool (*)(const ReadParameters&, ReadCommand&, std::string&);
+using Encoder = bool (*)(const ReadParameters&, CommandBuffer&, std::string&);
 
 struct Case {
   Encoder encoder;
@@ -22,7 +22,7 @@ struct Case {
 // Builds the command the way the handler does, in a buffer left dirty by an
 // earlier command, and answers what would go out.
 Bytes Encode(const Case& c, std::string& message) {
-  ReadCommand command;
+  CommandBuffer command;
   command.fill(0x77);
   command[0] = 0x02;
   message.clear();

@@ -16,7 +16,7 @@ namespace {
 
 using test::Bytes;
 
-using Encoder = int32_t (*)(DeviceManager&, const std::string&, SetCommand&, int32_t);
+using Encoder = int32_t (*)(DeviceManager&, const std::string&, CommandBuffer&, int32_t);
 
 struct EncoderCase {
   const char* name;
@@ -69,7 +69,7 @@ class SetEncoders : public ::testing::Test {
   test::ScriptedTransport transport_;
   test::VirtualClock clock_;
   DeviceManager manager_{transport_, clock_};
-  SetCommand command_{};
+  CommandBuffer command_{};
 };
 
 TEST_F(SetEncoders, ValuesAndRefusals) {

@@ -6,19 +6,26 @@
 
 namespace pinwright {
 
+uint32_t ReceivedBytes(const Reply& reply) { return std::min(reply.received, kReplyBufferSize); }
+
 uint8_t ReplyByte(const Reply& reply, int32_t index) {
-  if (index < 0 || static_cast<uint32_t>(index) >= std::min(reply.received, kReplyBufferSize)) {
+  if (index < 0 || static_cast<uint32_t>(index) >= ReceivedBytes(reply)) {
     return 0x00;
   }
   return reply.buffer[static_cast<size_t>(index)];
 }
 
+int32_t EndCommand(DeviceManager& manager, uint8_t* buffer, size_t at) {
+  buffer[at] = 0x0D;
+  buffer[at + 1] = 0x0A;
+  buffer[at + 2] = 0x00;
+  manager.lastCommandLength = static_cast<int32_t>(at + 2);
+  return 0;
+}
+
 int32_t EncodeReboot(DeviceManager& manager, uint8_t* buffer) {
   buffer[0] = kOpcodeReboot;
-  buffer[1] = 0x0D;
-  buffer[2] = 0x0A;
-  buffer[3] = 0x00;
-  manager.lastCommandLength = 3;
+  EndCommand(manager, buffer, 1);
   return 3;
 }
 

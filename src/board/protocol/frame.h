@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pinwright {
@@ -42,12 +43,20 @@ struct Reply {
   uint32_t received;
 };
 
+// The bytes the read or receive that ended the wait put at the buffer's start.
+uint32_t ReceivedBytes(const Reply& reply);
+
 // Byte `index` of the reply: 00 past the bytes received, so the same reply
 // always answers the same, whatever an earlier read left in the buffer.
 uint8_t ReplyByte(const Reply& reply, int32_t index);
 
 // What a decoder answers, with -22, for a reply it cannot turn into text.
 inline constexpr char kCouldNotParse[] = "Could not parse response from Arduino";
+
+// Ends a command whose last argument byte lies before `at`: 0D 0A and a 00
+// from `at` on, and the bytes through the LF stored as the manager's
+// lastCommandLength. Answers 0.
+int32_t EndCommand(DeviceManager& manager, uint8_t* buffer, size_t at);
 
 // Writes 06 0D 0A 00, stores 3 in the manager's lastCommandLength, returns 3.
 int32_t EncodeReboot(DeviceManager& manager, uint8_t* buffer);

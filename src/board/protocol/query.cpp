@@ -5,6 +5,7 @@
 
 #include "board/device_manager.h"
 #include "board/pins.h"
+#include "board/protocol/frame.h"
 #include "shell/error_codes.h"
 
 namespace pinwright {
@@ -27,20 +28,14 @@ int32_t ValueOf(const std::array<const char*, N>& names, const std::string& name
   return -1;
 }
 
-void EndFrame(uint8_t* buffer, int32_t at) {
-  buffer[at] = 0x0D;
-  buffer[at + 1] = 0x0A;
-  buffer[at + 2] = 0x00;
-}
-
 }  // namespace
 
 int32_t EncodeQuery(DeviceManager& manager, uint8_t code, uint8_t* buffer) {
   buffer[0] = 0x04;
   buffer[1] = code;
-  EndFrame(buffer, 2);
-  manager.lastCommandLength = 4;
-  return 5;
+  // The 00 after the line end goes out with every query.
+  EndCommand(manager, buffer, 2);
+  return manager.lastCommandLength + 1;
 }
 
 int32_t EncodePinSettingQuery(DeviceManager& manager, std::string pin, uint8_t* buffer,
@@ -54,9 +49,8 @@ int32_t EncodePinSettingQuery(DeviceManager& manager, std::string pin, uint8_t* 
     code = kWrongParameter;
     message = "Invalid pin number";
   }
-  EndFrame(buffer, 3);
-  manager.lastCommandLength = 5;
-  return 6;
+  EndCommand(manager, buffer, 3);
+  return manager.lastCommandLength + 1;
 }
 
 const char* LanTypeName(uint8_t value) { return NameOf(kLanTypeNames, value); }

@@ -17,10 +17,6 @@ namespace {
 constexpr int32_t kDataStart = 2;
 constexpr int32_t kBoardPins = 20;
 
-uint32_t Received(const Reply& reply) {
-  return std::min<uint32_t>(reply.received, kReplyBufferSize);
-}
-
 // A pin byte is read as signed: anything outside 0..19 has no name.
 std::string PinText(const Reply& reply, int32_t index) {
   const int32_t pin = static_cast<int8_t>(ReplyByte(reply, index));
@@ -159,7 +155,7 @@ int32_t DecodeNotImplemented(const Reply&, int32_t, std::string&) { return kNotI
 // Up to the first 00, and never past what arrived: without a 00 the text
 // ends with the reply's own CR LF.
 int32_t DecodeWifiText(const Reply& reply, int32_t, std::string& result) {
-  const uint32_t end = Received(reply);
+  const uint32_t end = ReceivedBytes(reply);
   if (end <= static_cast<uint32_t>(kDataStart)) {
     result.clear();
     return kNoError;

@@ -13,8 +13,6 @@ namespace {
 constexpr uint32_t kEepromCountHigh = 4;
 constexpr uint32_t kEepromData = 6;
 
-uint32_t ReceivedBytes(const Reply& reply) { return std::min(reply.received, kReplyBufferSize); }
-
 // All data bytes as one signed big-endian number; of more than eight bytes
 // the last eight count.
 int64_t BigEndianSigned(const uint8_t* data, uint32_t count, uint8_t signByte) {

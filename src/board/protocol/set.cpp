@@ -29,20 +29,15 @@ constexpr std::array<const char*, 2> kWifiKeys = {"rx", "tx"};
 
 // Whether k value bytes at `start`, the line end and the 00 fit the buffer.
 bool Fits(int32_t start, size_t k) {
-  return start >= 0 && static_cast<size_t>(start) + k + 3 <= kSetCommandSize;
+  return start >= 0 && static_cast<size_t>(start) + k + 3 <= kCommandBufferSize;
 }
 
 // The line end and the 00 after k value bytes; the bytes sent run through LF.
-int32_t Finish(DeviceManager& manager, SetCommand& buffer, int32_t start, size_t k) {
-  const size_t end = static_cast<size_t>(start) + k;
-  buffer[end] = 0x0D;
-  buffer[end + 1] = 0x0A;
-  buffer[end + 2] = 0x00;
-  manager.lastCommandLength = static_cast<int32_t>(end + 2);
-  return kNoError;
+int32_t Finish(DeviceManager& manager, CommandBuffer& buffer, int32_t start, size_t k) {
+  return EndCommand(manager, buffer.data(), static_cast<size_t>(start) + k);
 }
 
-int32_t EncodeByte(DeviceManager& manager, int32_t byte, SetCommand& buffer, int32_t start) {
+int32_t EncodeByte(DeviceManager& manager, int32_t byte, CommandBuffer& buffer, int32_t start) {
   if (byte < 0 || !Fits(start, 1)) return kRefused;
   buffer[static_cast<size_t>(start)] = static_cast<uint8_t>(byte);
   return Finish(manager, buffer, start, 1);
@@ -53,7 +48,7 @@ int32_t EncodeByte(DeviceManager& manager, int32_t byte, SetCommand& buffer, int
 // pin; the slots written before it keep their new pins.
 template <size_t N>
 bool EncodeKeyedPins(const std::vector<std::string>& parts, const std::array<const char*, N>& keys,
-                     SetCommand& buffer, int32_t start) {
+                     CommandBuffer& buffer, int32_t start) {
   for (const std::string& part : parts) {
     std::vector<std::string> keyAndPin = SplitString(part, "=");
     if (keyAndPin.size() != 2) return false;
@@ -96,13 +91,13 @@ bool IsMacAddress(const std::string& text) {
 
 }  // namespace
 
-int32_t EncodeSetBoolean(DeviceManager& manager, const std::string& value, SetCommand& buffer,
+int32_t EncodeSetBoolean(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
                          int32_t start) {
   if (value != "0" && value != "1") return kRefused;
   return EncodeByte(manager, value[0] - '0', buffer, start);
 }
 
-int32_t EncodeSetWord(DeviceManager& manager, const std::string& value, SetCommand& buffer,
+int32_t EncodeSetWord(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
                       int32_t start) {
   const std::optional<int32_t> number = ParseDecimal32(value);
   if (!number || !Fits(start, 2)) return kRefused;
@@ -112,7 +107,7 @@ int32_t EncodeSetWord(DeviceManager& manager, const std::string& value, SetComma
   return Finish(manager, buffer, start, 2);
 }
 
-int32_t EncodeSetIpAddress(DeviceManager& manager, const std::string& value, SetCommand& buffer,
+int32_t EncodeSetIpAddress(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
                            int32_t start) {
   return Guarded([&] {
     const std::vector<std::string> pieces = SplitString(value, ".");
@@ -126,13 +121,13 @@ int32_t EncodeSetIpAddress(DeviceManager& manager, const std::string& value, Set
   });
 }
 
-int32_t EncodeSetLanType(DeviceManager& manager, const std::string& value, SetCommand& buffer,
+int32_t EncodeSetLanType(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
                          int32_t start) {
   return EncodeByte(manager, LanTypeFromName(value), buffer, start);
 }
 
-int32_t EncodeSetWifiSetting(DeviceManager& manager, const std::string& value, SetCommand& buffer,
-                             int32_t start) {
+int32_t EncodeSetWifiSetting(DeviceManager& manager, const std::string& value,
+                             CommandBuffer& buffer, int32_t start) {
   return Guarded([&] {
     const std::vector<std::string> parts = SplitString(value, ";");
     if (parts.size() != 2 || !Fits(start, 2)) return kRefused;
@@ -141,7 +136,7 @@ int32_t EncodeSetWifiSetting(DeviceManager& manager, const std::string& value, S
   });
 }
 
-int32_t EncodeSetText(DeviceManager& manager, const std::string& value, SetCommand& buffer,
+int32_t EncodeSetText(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
                       int32_t start) {
   const size_t k = value.size() + 2;
   if (!Fits(start, k)) return kRefused;
@@ -152,7 +147,7 @@ int32_t EncodeSetText(DeviceManager& manager, const std::string& value, SetComma
   return Finish(manager, buffer, start, k);
 }
 
-int32_t EncodeSetMacAddress(DeviceManager& manager, const std::string& value, SetCommand& buffer,
+int32_t EncodeSetMacAddress(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
                             int32_t start) {
   if (!IsMacAddress(value) || !Fits(start, 6)) return kRefused;
   for (size_t i = 0; i < 6; ++i) {
@@ -162,7 +157,7 @@ int32_t EncodeSetMacAddress(DeviceManager& manager, const std::string& value, Se
   return Finish(manager, buffer, start, 6);
 }
 
-int32_t EncodeSetLcdSetting(DeviceManager& manager, const std::string& value, SetCommand& buffer,
+int32_t EncodeSetLcdSetting(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
                             int32_t start) {
   return Guarded([&] {
     const std::vector<std::string> parts = SplitString(value, ";");
@@ -176,7 +171,7 @@ int32_t EncodeSetLcdSetting(DeviceManager& manager, const std::string& value, Se
 }
 
 int32_t EncodeSetStepperSetting(DeviceManager& manager, const std::string& value,
-                                SetCommand& buffer, int32_t start) {
+                                CommandBuffer& buffer, int32_t start) {
   return Guarded([&] {
     const std::vector<std::string> parts = SplitString(value, ";");
     if (parts.size() != kStepperKeys.size() || !Fits(start, kStepperKeys.size())) return kRefused;
@@ -187,7 +182,7 @@ int32_t EncodeSetStepperSetting(DeviceManager& manager, const std::string& value
 }
 
 int32_t EncodeSetPinSetting(DeviceManager& manager, const std::string& pin, std::string mode,
-                            SetCommand& buffer, int32_t start) {
+                            CommandBuffer& buffer, int32_t start) {
   return Guarded([&] {
     const int32_t pinNumber = PinFromName(pin);
     const int32_t modeCode = PinModeFromName(AsciiLower(std::move(mode)));
@@ -200,8 +195,8 @@ int32_t EncodeSetPinSetting(DeviceManager& manager, const std::string& pin, std:
   });
 }
 
-int32_t EncodeSetStepperMode(DeviceManager& manager, const std::string& value, SetCommand& buffer,
-                             int32_t start) {
+int32_t EncodeSetStepperMode(DeviceManager& manager, const std::string& value,
+                             CommandBuffer& buffer, int32_t start) {
   return EncodeByte(manager, StepperModeFromName(value), buffer, start);
 }
 

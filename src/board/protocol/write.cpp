@@ -34,11 +34,8 @@ class FrameWriter {
     Byte(value);
   }
   int32_t End(DeviceManager& manager) {
-    Byte(0x0D);
-    Byte(0x0A);
-    manager.lastCommandLength = static_cast<int32_t>(at_);
-    Byte(0x00);
-    return kNoError;
+    // The line end and its 00 always fit: Fits() kept room for them.
+    return EndCommand(manager, buffer_.data(), at_);
   }
 
  private:
