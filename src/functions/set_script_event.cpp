@@ -14,7 +14,6 @@
 #include "functions/handler_frame.h"
 #include "functions/handlers.h"
 #include "shell/error_codes.h"
-#include "shell/host_objects.h"
 #include "shell/host_values.h"
 #include "shell/results.h"
 
@@ -39,30 +38,17 @@ struct EventParameters {
   double threshold = 0.0;
 };
 
-// A parameter's text. A host that fails while the text is read leaves it
-// empty, and an empty script name would turn a new event into a removal of
-// the board's events: such a failure refuses the call instead. A text that
-// starts with a NUL unit is empty indeed, as everywhere else.
-std::optional<std::string> ReadText(const void* parameters, uint32_t index) {
-  const void* const hostText = ParameterText(parameters, index);
-  std::string text = TextToString(hostText);
-  if (text.empty() && hostText != nullptr && TextSize(hostText) != 0) {
-    uint16_t first = 0;
-    TextGetUnicode(hostText, &first, 0, 1);
-    if (first != 0) return std::nullopt;
-  }
-  return text;
-}
-
 // Reads the optional parameters from the last one given down to the 4th,
-// then the three required ones; nothing when one of them is not valid.
+// then the three required ones; nothing when one of them is not valid. A
+// host that fails while a text is read raises its failure (-50 from the
+// handler frame): an empty script name would turn a new event into a
+// removal of the board's events.
 std::optional<EventParameters> ReadParameters(const void* parameters, uint32_t count) {
-  std::optional<std::string> texts[kMostParameters];
+  std::string texts[kMostParameters];
   for (uint32_t index = count; index-- > 0;) {
-    texts[index] = ReadText(parameters, index);
-    if (!texts[index]) return std::nullopt;
+    texts[index] = TextToStringOrRaise(ParameterText(parameters, index));
   }
-  const auto text = [&](uint32_t index) { return *texts[index]; };
+  const auto text = [&](uint32_t index) { return texts[index]; };
   EventParameters read;
   if (count >= 6) {
     const std::optional<double> threshold = ParseDouble(text(5));

@@ -13,24 +13,32 @@ namespace {
 // What StartHostScript answers when the host gave no way to start a script.
 constexpr uint16_t kStartScriptUnavailable = 3;
 
-// The host's units up to the first NUL unit; empty when the host fails while
-// it is read.
+// The host's units up to the first NUL unit; a host that fails while they
+// are read raises its failure.
 std::u16string ReadUnits(const void* text) {
   if (text == nullptr) return std::u16string();
-  try {
-    const uint32_t size = TextSize(text);
-    std::u16string units(size_t{size} + 1, u'\0');
-    TextGetUnicode(text, reinterpret_cast<uint16_t*>(units.data()), 0, size);
-    units.resize(std::char_traits<char16_t>::length(units.c_str()));
-    return units;
-  } catch (const std::exception&) {
-    return std::u16string();
-  }
+  const uint32_t size = TextSize(text);
+  std::u16string units(size_t{size} + 1, u'\0');
+  TextGetUnicode(text, reinterpret_cast<uint16_t*>(units.data()), 0, size);
+  units.resize(std::char_traits<char16_t>::length(units.c_str()));
+  return units;
 }
 
 }  // namespace
 
-std::string TextToString(const void* text) { return platform::Utf16ToNative(ReadUnits(text)); }
+std::string TextToString(const void* text) {
+  std::u16string units;
+  try {
+    units = ReadUnits(text);
+  } catch (const std::exception&) {
+    // What the host failed to hand over reads as empty.
+  }
+  return platform::Utf16ToNative(units);
+}
+
+std::string TextToStringOrRaise(const void* text) {
+  return platform::Utf16ToNative(ReadUnits(text));
+}
 
 std::vector<std::string> ParametersToStrings(const void* parameters) {
   const uint32_t count = ParameterCount(parameters);

@@ -8,7 +8,12 @@
 
 namespace pinwright {
 
+// The host's text in the native code page; empty when the host fails while
+// it is read.
 std::string TextToString(const void* text);
+// The same, but a host failure while the text is read raises that failure,
+// for a caller to whom an empty text means something else.
+std::string TextToStringOrRaise(const void* text);
 std::vector<std::string> ParametersToStrings(const void* parameters);
 // The parameter count and the i-th parameter's host text (FM_DataVect_*).
 uint32_t ParameterCount(const void* parameters);
