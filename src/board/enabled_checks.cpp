@@ -11,7 +11,7 @@ namespace {
 
 bool AskFlag(DeviceManager& manager, Connection& connection, uint8_t queryCode, int32_t& code,
              std::string& message) {
-  std::array<uint8_t, 8> command{};
+  QueryCommand command{};
   const int32_t length = EncodeQuery(manager, queryCode, command.data());
   message.clear();
   code = manager.Transact(connection, command.data(), static_cast<uint32_t>(length), message,

@@ -45,7 +45,7 @@ bool AnswersAsABoard(DeviceManager& manager, Connection& port) {
   uint32_t received = 0;
   transport.SerialRead(port, greeting.data(), kGreetingReplyMax, &received);
 
-  std::array<uint8_t, 8> command{};
+  QueryCommand command{};
   const int32_t length = EncodeQuery(manager, kQueryFirmwareVersion, command.data());
   std::string version;
   return manager.Transact(port, command.data(), static_cast<uint32_t>(length), version,

@@ -69,7 +69,7 @@ int32_t QueryBoardValue(int32_t row, const std::vector<std::string>& params, std
       return kStepperNotEnabled;
     }
   }
-  std::array<uint8_t, 8> command{};
+  QueryCommand command{};
   // A row without a code goes out as FF.
   const auto code = static_cast<uint8_t>(QueryCodeForGetSelector(row));
   const int32_t length = EncodeQuery(manager, code, command.data());
@@ -87,7 +87,7 @@ int32_t QueryPinSetting(const std::vector<std::string>& params, std::string& mes
     message.clear();
     return kNotConnected;
   }
-  std::array<uint8_t, 8> command{};
+  QueryCommand command{};
   int32_t code = kNoError;
   const int32_t length = EncodePinSettingQuery(manager, params[2], command.data(), code, message);
   if (code != kNoError) return code;

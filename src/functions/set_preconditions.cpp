@@ -29,7 +29,7 @@ bool IsFreePinMode(const std::string& mode) {
 int32_t CheckPinIsFree(DeviceManager& manager, Connection& connection, std::string& message,
                        const std::vector<std::string>& params) {
   if (params.size() < 4) return kWrongParameter;
-  std::array<uint8_t, 8> query{};
+  QueryCommand query{};
   int32_t code = kNoError;
   const int32_t length = EncodePinSettingQuery(manager, params[3], query.data(), code, message);
   if (code != kNoError) return code;

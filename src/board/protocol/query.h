@@ -3,6 +3,7 @@
 // the pre-checks of the handlers; the reply decoders live in query_reply.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,9 @@ enum QueryCode : uint8_t {
   // Sent for the Get selectors the firmware has no query for.
   kQueryNone = 0xFF,
 };
+
+// A query with its line end and 00: six bytes at most.
+using QueryCommand = std::array<uint8_t, 8>;
 
 // Writes 04 code 0D 0A 00 and stores 4 as the manager's lastCommandLength;
 // answers 5, the count to send (the 00 goes out with every query).
