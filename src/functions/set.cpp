@@ -76,7 +76,10 @@ int16_t Arduino_Set(int16_t, const void* env, const void* parameters, void* resu
   return RunHandler(env, result, [&] {
     if (ParameterCount(parameters) < 2) return SetFunctionResult(kWrongParameter, "", result, env);
     const int32_t row = FindKeyword(ParameterText(parameters, 0), kSetSelectors, kSetSelectorCount);
-    const std::vector<std::string> params = ParametersToStrings(parameters);
+    // A value the host fails to hand over must not go out as an empty one
+    // (an empty password, the display's default pins): the failure refuses
+    // the call, reported by the handler frame.
+    const std::vector<std::string> params = ParametersToStringsOrRaise(parameters);
     if (row == kSetRowInlineDocumentation) {
       return SwitchInlineDocumentation(params[1], result, env);
     }

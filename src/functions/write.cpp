@@ -93,7 +93,10 @@ int16_t Arduino_Write(int16_t, const void* env, const void* parameterList, void*
     }
     const int32_t row =
         FindKeyword(ParameterText(parameterList, 1), kWriteValueIds, kWriteValueIdCount);
-    const std::vector<std::string> parameters = ParametersToStrings(parameterList);
+    // A text the host fails to hand over must not go out as an empty one (a
+    // blanked display line, an empty EEPROM text, an SPI write of no bytes):
+    // the failure refuses the call, reported by the handler frame.
+    const std::vector<std::string> parameters = ParametersToStringsOrRaise(parameterList);
     if (row < 0 || row == kRowStepperContinuously) {
       return SetFunctionResult(kWrongParameter, "", result, env);
     }

@@ -24,6 +24,15 @@ std::u16string ReadUnits(const void* text) {
   return units;
 }
 
+std::vector<std::string> ConvertParameters(const void* parameters,
+                                           std::string (*convert)(const void*)) {
+  const uint32_t count = ParameterCount(parameters);
+  std::vector<std::string> strings;
+  strings.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) strings.push_back(convert(ParameterText(parameters, i)));
+  return strings;
+}
+
 }  // namespace
 
 std::string TextToString(const void* text) {
@@ -41,12 +50,11 @@ std::string TextToStringOrRaise(const void* text) {
 }
 
 std::vector<std::string> ParametersToStrings(const void* parameters) {
-  const uint32_t count = ParameterCount(parameters);
-  std::vector<std::string> strings;
-  strings.reserve(count);
-  for (uint32_t i = 0; i < count; ++i)
-    strings.push_back(TextToString(ParameterText(parameters, i)));
-  return strings;
+  return ConvertParameters(parameters, TextToString);
+}
+
+std::vector<std::string> ParametersToStringsOrRaise(const void* parameters) {
+  return ConvertParameters(parameters, TextToStringOrRaise);
 }
 
 uint32_t ParameterCount(const void* parameters) { return HostCall(FM_DataVect_Size, parameters); }

@@ -15,6 +15,9 @@ std::string TextToString(const void* text);
 // for a caller to whom an empty text means something else.
 std::string TextToStringOrRaise(const void* text);
 std::vector<std::string> ParametersToStrings(const void* parameters);
+// Every parameter by TextToStringOrRaise, for a handler that would otherwise
+// send an empty value for one the host failed to hand over.
+std::vector<std::string> ParametersToStringsOrRaise(const void* parameters);
 // The parameter count and the i-th parameter's host text (FM_DataVect_*).
 uint32_t ParameterCount(const void* parameters);
 const void* ParameterText(const void* parameters, uint32_t index);

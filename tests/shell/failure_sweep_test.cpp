@@ -3,6 +3,8 @@
 // the plug-in reports must still be one of its sound answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,16 +93,25 @@ struct HandlerCase {
   std::string answer;                  // the result when nothing fails
   int32_t code;                        // the last error when nothing fails
   std::vector<std::string> open = {};  // boards connected before each call
+  // What the board receives when nothing fails, when the case checks it.
+  std::vector<test::Bytes> commands = {};
 };
 
+// Names the case in a failure report instead of dumping its bytes.
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+
+const test::Bytes kLcdQuery = {0x04, 0x07, 0x0D, 0x0A, 0x00};
+
 // The handlers that reach a board meet a scripted one in virtual time, which
-// answers a reboot with its echo; each call starts from the same boards.
+// repeats every write, set and reboot command and says its display is on;
+// each call starts from the same boards.
 class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterface<HandlerCase> {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
     board_.onWrite = [this](const test::Bytes& written) {
-      if (written == test::Bytes{0x06, 0x0D, 0x0A}) board_.Arrive(written);
+      if (written == kLcdQuery) return board_.Arrive({0x04, 0x07, 0x01, 0x0D, 0x0A});
+      if (written[0] == 0x03 || written[0] == 0x05 || written[0] == 0x06) board_.Arrive(written);
     };
     DeviceManager::Instance().UseServices(board_, clock_);
   }
@@ -116,6 +127,7 @@ class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterfa
       Connection connection(id);
       ASSERT_EQ(manager.Connect(connection), 0);
     }
+    board_.writes.clear();
   }
 
   test::ScriptedTransport board_;
@@ -123,7 +135,10 @@ class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterfa
 };
 
 // A failing call either still gives the sound answer or "?" with -50 "Wrong
-// Parameter"; the host's own objects are the only ones left.
+// Parameter"; the host's own objects are the only ones left. A board never
+// receives a command other than the one the given values make: what it
+// receives is the start of what it receives when nothing fails, and all of
+// it when the call succeeds.
 TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
   const HandlerCase& c = GetParam();
   ASSERT_EQ(Init(57), 57);
@@ -145,12 +160,23 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
     fmwrapper::Reset();  // drops a failure that fell on the handler's last delete
     return std::make_pair(calls, answer);
   };
+  const auto expectCommands = [&](bool succeeded) {
+    if (c.commands.empty()) return;
+    const std::vector<test::Bytes>& sent = board_.writes;
+    ASSERT_LE(sent.size(), c.commands.size()) << "more commands than the given values make";
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), c.commands.begin()))
+        << "a command that the given values do not make";
+    if (succeeded) {
+      EXPECT_EQ(sent.size(), c.commands.size()) << "a success without its command";
+    }
+  };
 
   RecordLastError(session, {1, "before"});
   const auto [calls, soundAnswer] = run({});
   ASSERT_GT(calls, 0u);
   ASSERT_EQ(soundAnswer, c.answer) << "nothing failing";
   ASSERT_EQ(FindLastError(session).value_or(LastErrorEntry{}).code, c.code);
+  expectCommands(true);
   for (uint64_t n = 1; n <= calls; ++n) {
     for (const int32_t code : kHostErrors) {
       SCOPED_TRACE("call " + std::to_string(n) + ", host error " + std::to_string(code));
@@ -158,7 +184,9 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
       const std::string answer = run({{n, code}}).second;
       const std::optional<LastErrorEntry> last = FindLastError(session);
       ASSERT_TRUE(last.has_value());
-      if (answer == c.answer && last->code != -50) {
+      const bool sound = answer == c.answer && last->code != -50;
+      expectCommands(sound && c.code == 0);
+      if (sound) {
         EXPECT_EQ(last->code, c.code);
       } else {
         EXPECT_EQ(answer, "?");
@@ -179,18 +207,46 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, HandlerFailureSweep,
-    ::testing::Values(HandlerCase{"VersionLong", "Arduino_Version", {"long"}, "Pinwright 1.0", 1},
-                      HandlerCase{
-                          "VersionAutoUpdate", "Arduino_Version", {"AutoUpdate"}, "01000016", 1},
-                      HandlerCase{"SetScriptEvent",
-                                  "Arduino_SetScriptEvent",
-                                  {"COM3", "onInputChange", "Script", "7", "2.5", "0"},
-                                  "0",
-                                  0},
-                      HandlerCase{"Connect", "Arduino_Connect", {"COM3", "7"}, "0", 0},
-                      HandlerCase{"ConnectTwice", "Arduino_Connect", {"COM3"}, "?", -21, {"COM3"}},
-                      HandlerCase{"Disconnect", "Arduino_Disconnect", {"COM3"}, "0", 0, {"COM3"}},
-                      HandlerCase{"Reboot", "Arduino_Reboot", {"COM3"}, "0", 0, {"COM5", "COM3"}}),
+    ::testing::Values(
+        HandlerCase{"VersionLong", "Arduino_Version", {"long"}, "Pinwright 1.0", 1},
+        HandlerCase{"VersionAutoUpdate", "Arduino_Version", {"AutoUpdate"}, "01000016", 1},
+        HandlerCase{"SetScriptEvent",
+                    "Arduino_SetScriptEvent",
+                    {"COM3", "onInputChange", "Script", "7", "2.5", "0"},
+                    "0",
+                    0},
+        HandlerCase{"Connect", "Arduino_Connect", {"COM3", "7"}, "0", 0},
+        HandlerCase{"ConnectTwice", "Arduino_Connect", {"COM3"}, "?", -21, {"COM3"}},
+        HandlerCase{"Disconnect", "Arduino_Disconnect", {"COM3"}, "0", 0, {"COM3"}},
+        HandlerCase{"Reboot", "Arduino_Reboot", {"COM3"}, "0", 0, {"COM5", "COM3"}},
+        HandlerCase{"SetText",
+                    "Arduino_Set",
+                    {"wifiPassword", "MyS3cret", "COM3"},
+                    "MyS3cret",
+                    0,
+                    {"COM3"},
+                    {{0x05, 0x08, 0x00, 'M', 'y', 'S', '3', 'c', 'r', 'e', 't', 0x00, 0x0D, 0x0A}}},
+        HandlerCase{"WriteDisplay",
+                    "Arduino_Write",
+                    {"COM3", "displayString", "2", "Hi"},
+                    "0",
+                    0,
+                    {"COM3"},
+                    {kLcdQuery, {0x03, 0x04, 0x02, 'H', 'i', 0x00, 0x0D, 0x0A}}},
+        HandlerCase{"WriteEepromText",
+                    "Arduino_Write",
+                    {"COM3", "eeprom", "text", "10", "3", "hello"},
+                    "0",
+                    0,
+                    {"COM3"},
+                    {{0x03, 0x05, 0x00, 0x0A, 0x00, 0x03, 'h', 'e', 'l', 0x0D, 0x0A}}},
+        HandlerCase{"WriteSpi",
+                    "Arduino_Write",
+                    {"COM3", "spi", "10", "0x1F;017;9"},
+                    "0",
+                    0,
+                    {"COM3"},
+                    {{0x03, 0x07, 0x0A, 0x1F, 0x0F, 0x09, 0x0D, 0x0A}}}),
     CaseName());
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,29 @@ TEST_F(HostValues, TextToStringAnswersEmptyWhenTheHostFails) {
     }
   }
   EXPECT_EQ(TextToString(text), "COM3");
+}
+
+// For a caller to whom an empty text means something, a failed read must not
+// look like one.
+TEST_F(HostValues, TheRaisingConversionsPassTheHostFailureOn) {
+  const fmwrapper::Params params(std::vector<std::string>{"COM3", "", "MyS3cret"});
+  const void* text = ParameterText(params.get(), 0);
+  for (uint64_t call : {1, 2}) {
+    fmwrapper::FailCall(call, kHostErrorNoMemory);
+    EXPECT_THROW(TextToStringOrRaise(text), std::bad_alloc) << call;
+    fmwrapper::FailCall(call, kHostErrorGeneral);
+    EXPECT_THROW(TextToStringOrRaise(text), std::exception) << call;
+  }
+  EXPECT_EQ(TextToStringOrRaise(text), "COM3");
+  const uint64_t before = fmwrapper::CallCount();
+  EXPECT_EQ(ParametersToStringsOrRaise(params.get()),
+            (std::vector<std::string>{"COM3", "", "MyS3cret"}));
+  const uint64_t calls = fmwrapper::CallCount() - before;
+  // Each call in turn: the size, and each parameter's text, size and units.
+  for (uint64_t n = 1; n <= calls; ++n) {
+    fmwrapper::FailCall(n, kHostErrorGeneral);
+    EXPECT_THROW(ParametersToStringsOrRaise(params.get()), std::exception) << n;
+  }
 }
 
 TEST_F(HostValues, ParametersToStringsKeepsTheirOrder) {
