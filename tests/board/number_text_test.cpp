@@ -58,6 +58,12 @@ TEST(NumberText, Prefixed32) {
                {"4294967296", std::nullopt},
                {"-4294967295", 1},
                {"0x100000000", std::nullopt},
+               {"037777777777", 0xFFFFFFFF},
+               {"-037777777777", 1},
+               {"040000000000", std::nullopt},
+               {"-040000000000", std::nullopt},
+               {"02000000000000000000000", std::nullopt},
+               {"00000000000000000000017", 15},
                {"", std::nullopt},
                {"x1", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ParsePrefixed32(c.text), c.value) << '"' << c.text << '"';

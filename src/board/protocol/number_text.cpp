@@ -80,9 +80,11 @@ std::optional<uint32_t> ParsePrefixed32(std::string_view text) {
     magnitude = Magnitude(s.rest.substr(2), 16, kLimit);
   } else if (!s.rest.empty() && s.rest[0] == '0') {
     // "0" alone, "0x" without a hexadecimal digit after it and "08" read as
-    // zero followed by text that is ignored.
-    magnitude = s.rest.size() > 1 ? Magnitude(s.rest.substr(1), 8, kLimit) : std::nullopt;
-    if (!magnitude) magnitude = 0;
+    // zero followed by text that is ignored; octal digits are a number like
+    // any other, refused past 32 bits.
+    const std::string_view octal = s.rest.substr(1);
+    const bool hasOctalDigit = !octal.empty() && octal[0] >= '0' && octal[0] <= '7';
+    magnitude = hasOctalDigit ? Magnitude(octal, 8, kLimit) : std::optional<uint64_t>(0);
   } else {
     magnitude = Magnitude(s.rest, 10, kLimit);
   }
