@@ -103,7 +103,8 @@ uint16_t EvaluateGet(const void* env, const std::string& name, void* result) {
 std::string GetHostValue(const void* env, std::string name) {
   const HostData value;
   EvaluateGet(env, name, value.get());
-  return TextToString(DataAsText(value.get()));
+  // An empty value is the host's answer, never a failure to read it.
+  return TextToStringOrRaise(DataAsText(value.get()));
 }
 
 }  // namespace pinwright

@@ -26,6 +26,7 @@ int32_t FindKeyword(const void* text, const char* const* table, uint32_t count);
 uint16_t StartHostScript(const std::string& fileName, const std::string& scriptName,
                          const std::string& parameter, uint8_t control);
 uint16_t EvaluateGet(const void* env, const std::string& name, void* result);
+// The value of "Get ( name)" as text; a host failure while it is read raises.
 std::string GetHostValue(const void* env, std::string name);
 
 }  // namespace pinwright

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "board/device_manager.h"
+#include "board/script_events.h"
 #include "fakes.h"
 #include "shell/last_errors.h"
 #include "shell_test_host.h"
@@ -100,6 +102,9 @@ struct HandlerCase {
 // Names the case in a failure report instead of dumping its bytes.
 void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
 
+// The calling file's name as the stand-in host gives it.
+constexpr char kHostFileName[] = "Demo.fmp12";
+
 const test::Bytes kLcdQuery = {0x04, 0x07, 0x0D, 0x0A, 0x00};
 
 // The handlers that reach a board meet a scripted one in virtual time, which
@@ -128,6 +133,7 @@ class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterfa
       ASSERT_EQ(manager.Connect(connection), 0);
     }
     board_.writes.clear();
+    manager.scriptEvents.clear();
   }
 
   test::ScriptedTransport board_;
@@ -138,7 +144,7 @@ class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterfa
 // Parameter"; the host's own objects are the only ones left. A board never
 // receives a command other than the one the given values make: what it
 // receives is the start of what it receives when nothing fails, and all of
-// it when the call succeeds.
+// it when the call succeeds. Script events likewise.
 TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
   const HandlerCase& c = GetParam();
   ASSERT_EQ(Init(57), 57);
@@ -171,12 +177,22 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
     }
   };
 
+  // An event is queued with the file the host names, or not at all.
+  const auto expectEvents = [&](bool succeeded) {
+    const std::deque<ScriptEvent>& queue = DeviceManager::Instance().scriptEvents;
+    if (!succeeded) {
+      EXPECT_TRUE(queue.empty()) << "a failed call changed the events";
+    }
+    for (const ScriptEvent& event : queue) EXPECT_EQ(event.fileName, kHostFileName);
+  };
+
   RecordLastError(session, {1, "before"});
   const auto [calls, soundAnswer] = run({});
   ASSERT_GT(calls, 0u);
   ASSERT_EQ(soundAnswer, c.answer) << "nothing failing";
   ASSERT_EQ(FindLastError(session).value_or(LastErrorEntry{}).code, c.code);
   expectCommands(true);
+  expectEvents(true);
   for (uint64_t n = 1; n <= calls; ++n) {
     for (const int32_t code : kHostErrors) {
       SCOPED_TRACE("call " + std::to_string(n) + ", host error " + std::to_string(code));
@@ -186,6 +202,7 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
       ASSERT_TRUE(last.has_value());
       const bool sound = answer == c.answer && last->code != -50;
       expectCommands(sound && c.code == 0);
+      expectEvents(sound);
       if (sound) {
         EXPECT_EQ(last->code, c.code);
       } else {
