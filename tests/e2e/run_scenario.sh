@@ -142,7 +142,7 @@ else
 fi
 
 # What the boards must have printed: each line of SCENARIO.board, "serial LINE"
-# or "tcp LINE", is a whole line of that board's output: a frame of its trace
+# or "tcp LINE", is a whole line of that board's output: a line of its trace
 # ("# board: --trace") or a key=value line of its state, asked for here;
 # "serial !LINE" is a line the board must never have printed.
 missing=0
