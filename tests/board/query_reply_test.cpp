@@ -1,5 +1,5 @@
-// The query replies: what each layout turns into, and that no decoder ever
-// depends on a byte the board did not send.
+// The query replies: what each layout turns into, and that no decoder of a
+// query or write reply ever depends on a byte the board did not send.
 #include "board/protocol/query_reply.h"
 
 #include <gtest/gtest.h>
@@ -159,11 +159,13 @@ TEST(QueryReply, FlagAndWordHelpersReadAnyPosition) {
   EXPECT_EQ(text, "18");
 }
 
-// Every code and every length, each reply decoded twice over a buffer that
-// differs past the received count: a decoder that reads a byte it was not
-// given answers differently (or trips AddressSanitizer past the buffer).
-// Every other length uses bytes without a 00, so the texts run to the end.
-TEST(QueryReply, NoDecoderUsesABytePastTheReply) {
+// Every code and every length of a query and of a write reply, each decoded
+// twice over a buffer that differs past the received count: a decoder that
+// reads a byte it was not given answers differently (or trips
+// AddressSanitizer past the buffer). Every other length uses bytes without a
+// 00, so the texts run to the end. The write names the line that the reply's
+// byte 2 repeats in one buffer and not in the other.
+TEST(ReplyDecoders, NoDecoderUsesABytePastTheReply) {
   std::mt19937 random(20261214);
   std::uniform_int_distribution<int> anyByte(0, 255);
   std::vector<uint8_t> pools[2] = {std::vector<uint8_t>(kReplyBufferSize),
@@ -184,21 +186,29 @@ TEST(QueryReply, NoDecoderUsesABytePastTheReply) {
       pools[p][0] = inverted[p][0] = 0x04;
       pools[p][1] = inverted[p][1] = static_cast<uint8_t>(code);
     }
-    const uint8_t command[] = {0x04, static_cast<uint8_t>(code), 0x0D, 0x0A, 0x00};
+    const uint8_t query[] = {0x04, static_cast<uint8_t>(code), 0x0D, 0x0A, 0x00};
     for (uint32_t length = 0; length <= kReplyBufferSize; ++length) {
       const auto& pool = pools[length % 2];
       const auto& other = inverted[length % 2];
       std::memcpy(first->data(), pool.data(), kReplyBufferSize);
       std::memcpy(second->data(), pool.data(), length);
       std::memcpy(second->data() + length, other.data() + length, kReplyBufferSize - length);
-      std::string a;
-      std::string b;
-      const int32_t codeA =
-          DecodeQueryReply(manager, command, 3, Reply{*first, length}, a, kTypeOfDataNumber);
-      const int32_t codeB =
-          DecodeQueryReply(manager, command, 3, Reply{*second, length}, b, kTypeOfDataNumber);
-      ASSERT_EQ(codeA, codeB) << "code " << code << " length " << length;
-      ASSERT_EQ(a, b) << "code " << code << " length " << length;
+      const uint8_t write[] = {0x03, static_cast<uint8_t>(code), pool[2], 0x0D, 0x0A};
+      const auto expectSame = [&](const char* family, const auto& decode) {
+        std::string a;
+        std::string b;
+        const int32_t codeA = decode(Reply{*first, length}, a);
+        const int32_t codeB = decode(Reply{*second, length}, b);
+        EXPECT_EQ(codeA, codeB) << family << " code " << code << " length " << length;
+        EXPECT_EQ(a, b) << family << " code " << code << " length " << length;
+        return codeA == codeB && a == b;
+      };
+      ASSERT_TRUE(expectSame("query", [&](const Reply& reply, std::string& text) {
+        return DecodeQueryReply(manager, query, 3, reply, text, kTypeOfDataNumber);
+      }));
+      ASSERT_TRUE(expectSame("write", [&](const Reply& reply, std::string& text) {
+        return DecodeWriteReply(manager, write, 3, reply, text);
+      }));
     }
   }
 }

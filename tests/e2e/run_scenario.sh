@@ -5,7 +5,9 @@
 #   run_scenario.sh linux BIN_DIR VIRTUAL_BOARD SCENARIO COM IP
 #   run_scenario.sh wine  BIN_DIR VIRTUAL_BOARD SCENARIO COM IP WINEPREFIX
 # In the scenario and its .expected and .board files, @COM@ and @IP@ stand for
-# the port and the network board's address, @PLATFORM@ for the platform word.
+# the port and the network board's address, @IP0@ for that address with every
+# part written in three digits (127.000.003.021), @PLATFORM@ for the platform
+# word.
 # Header lines of the scenario may add to the boards:
 #   # board: ARGS          more virtual-board options for every board
 #   # tcp board: ARGS      more options for the network board only
@@ -26,7 +28,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-substitute() { sed -e "s/@COM@/$com/g" -e "s/@IP@/$ip/g" -e "s/@PLATFORM@/$platform/g" "$1"; }
+ip0=$(IFS=. && printf '%03d.%03d.%03d.%03d' $ip)
+substitute() {
+  sed -e "s/@COM@/$com/g" -e "s/@IP@/$ip/g" -e "s/@IP0@/$ip0/g" -e "s/@PLATFORM@/$platform/g" "$1"
+}
 
 if [ "$mode" = wine ]; then
   platform=Windows
@@ -142,7 +147,7 @@ else
 fi
 
 # What the boards must have printed: each line of SCENARIO.board, "serial LINE"
-# or "tcp LINE", is a whole line of that board's output: a frame of its trace
+# or "tcp LINE", is a whole line of that board's output: a line of its trace
 # ("# board: --trace") or a key=value line of its state, asked for here;
 # "serial !LINE" is a line the board must never have printed.
 missing=0

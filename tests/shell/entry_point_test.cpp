@@ -4,10 +4,8 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "board/board_lock.h"
 #include "shell_test_host.h"
 
 namespace pinwright::testing {
@@ -50,16 +48,6 @@ TEST_F(EntryPoint, IdlePollsOnlyForTypes0And1AfterASuccessfulInit) {
             0);
   Shutdown();
   EXPECT_EQ(CountPolls(idleAll), 0) << "after Shutdown";
-}
-
-// Whether another thread could take the board-work lock now.
-bool BoardWorkIsFree() {
-  bool free = false;
-  std::thread([&] {
-    free = BoardWorkMutex().try_lock();
-    if (free) BoardWorkMutex().unlock();
-  }).join();
-  return free;
 }
 
 bool pollSawTheLockHeld = false;

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "board/board_lock.h"
 #include "fmwrapper_control.h"
 #include "shell/call_record.h"
 #include "shell/entry_point.h"
@@ -73,6 +75,16 @@ int CountPolls(Action action) {
   action();
   ReplaceIdlePoll(real);
   return PollCounter();
+}
+
+// Whether another thread could take the board-work lock now.
+inline bool BoardWorkIsFree() {
+  bool free = false;
+  std::thread([&] {
+    free = BoardWorkMutex().try_lock();
+    if (free) BoardWorkMutex().unlock();
+  }).join();
+  return free;
 }
 
 // The registry's events from event `from` on: "F+7" registers function 7,

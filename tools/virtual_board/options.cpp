@@ -71,6 +71,10 @@ std::variant<Options, std::string> ParseOptions(
       options.staleLine = true;
       continue;
     }
+    if (option == "--restart-on-line-set") {
+      options.restartOnLineSet = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) return option + " needs a value (see --help)";
     const std::string& value = arguments[++i];
     if (option == "--serial") {
@@ -136,6 +140,13 @@ std::string HelpText() {
              "  --stale-line             start each pty as another program might leave a\n"
              "                           port: 9600 baud, 2 stop bits, RTS/CTS and XON/XOFF\n"
              "                           flow control (a pty always has 8 bits, no parity)\n"
+             "  --restart-on-line-set    restart as DTR restarts a board, whenever the\n"
+             "                           client changes the pty's line settings: send\n"
+             "                           start-up noise and ignore commands for 1 s; a new\n"
+             "                           pty holds power-up noise. Traces \"start-up\",\n"
+             "                           \"ignored while starting up\", and, at the first\n"
+             "                           answer after a restart, \"noise from before the line\n"
+             "                           was set is unread\" when the client did not purge it\n"
              "  --control PATH           also take control commands on a Unix socket\n"
              "  --firmware A.B.C.D       the firmware version reported (1.0.0.16)\n"
              "  --stepper-enabled        start with the stepper driver switched on\n"

@@ -25,6 +25,7 @@ struct Options {
   bool corruptSetEcho = false;                          // --corrupt-set-echo
   bool trace = false;                                   // --trace
   bool staleLine = false;                               // --stale-line
+  bool restartOnLineSet = false;                        // --restart-on-line-set
   std::optional<std::string> controlSocket;             // --control PATH
   std::array<uint8_t, 4> firmwareVersion{1, 0, 0, 16};  // --firmware A.B.C.D
   bool stepperEnabled = false;                          // --stepper-enabled

@@ -60,6 +60,7 @@ VirtualBoard::VirtualBoard(Options options)
   state_.stepperEnabled = options_.stepperEnabled;
   if (options_.controlSocket) controlListener_ = ListenUnix(*options_.controlSocket);
   UpdateLinks();
+  if (options_.restartOnLineSet) WatchLine();
 }
 
 VirtualBoard::~VirtualBoard() {
@@ -160,6 +161,7 @@ void VirtualBoard::OpenSerial() {
   PtyPort pty(options_.staleLine);
   portNames_ = LinkPortNames(pty.slavePath());
   pty_.emplace(std::move(pty));
+  PortCreated();
   Trace("link open");
 }
 
@@ -180,6 +182,7 @@ void VirtualBoard::ReplaceSerial() {
   Trace("link closed");
   portNames_ = std::move(names);
   pty_.emplace(std::move(fresh));
+  PortCreated();
   Trace("link open");
 }
 
@@ -272,6 +275,7 @@ void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   }
   // A silent board hears and does nothing; a rebooting one is going down.
   if (silent_ || rebootDraining_) return;
+  if (kind == LinkKind::kSerial && IgnoredWhileStarting()) return;
   Reply reply = Respond(frame, state_);
   if (bareEcho_ && frame[0] == kOpWrite) reply.bytes = {reply.bytes[0], reply.bytes[1], kCr, kLf};
   if (wrongEcho_) reply.bytes[1] ^= 0xFF;

@@ -16,6 +16,7 @@
 #include "options.h"
 #include "pty_port.h"
 #include "scoped_symlink.h"
+#include "start_up.h"
 #include "unique_fd.h"
 
 namespace pinwright::vboard {
@@ -71,6 +72,12 @@ class VirtualBoard {
   void Send(LinkKind kind, const std::vector<uint8_t>& bytes);
   void Write(LinkKind kind, const std::vector<uint8_t>& bytes);
 
+  // The start-up of a board that the client's line setting restarts.
+  void PortCreated();
+  void RestartIfLineSet();
+  void WatchLine();
+  bool IgnoredWhileStarting();
+
   void BeginReboot();
   void CheckRebootDrained();
   void FinishReboot();
@@ -102,6 +109,7 @@ class VirtualBoard {
   Clock::time_point drainStart_{};
   size_t piecesInFlight_ = 0;
 
+  StartUp startUp_;
   std::optional<PtyPort> pty_;
   std::string lineReported_;  // the pty's line settings as last traced
   std::vector<ScopedSymlink> portNames_;

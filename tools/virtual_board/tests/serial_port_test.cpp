@@ -131,5 +131,34 @@ TEST(SerialPort, ReportsTheLineSettingsTheClientLeft) {
       << "reported again only when they change";
 }
 
+// As DTR restarts a board: setting the line restarts it, and a client that
+// does not purge the port finds the board's power-up noise before its answer.
+TEST(SerialPort, RestartsWhenTheClientSetsTheLine) {
+  TempDir ports;
+  const std::string name = ports.path() + "/COM10";
+  BoardProcess board({"--serial", "COM10", "--port-dir", ports.path(), "--stale-line",
+                      "--restart-on-line-set", "--trace"});
+  UniqueFd port = OpenPort(name);
+  ASSERT_TRUE(port.valid());
+  // At once: the board sees the new line before the command.
+  WriteBytes(port.get(), FromHex("04 01 0D 0A"));
+  EXPECT_TRUE(board.WaitForLine("ignored while starting up"));
+
+  const std::string answer = "-> 04 01 01 00 00 10 0D 0A";
+  bool answered = false;
+  for (int i = 0; i < 50 && !answered; ++i) {
+    WriteBytes(port.get(), FromHex("04 01 0D 0A"));
+    answered = board.WaitForLine(answer, std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(answered);
+  const auto& lines = board.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "start-up"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "noise from before the line was set is unread"),
+            1);
+  const std::string noise = "00 F8 FF 80 FE 00 E0 7F ";
+  EXPECT_EQ(HexBytes(ReadBytes(port.get(), 24)), noise + noise + "04 01 01 00 00 10 0D 0A")
+      << "power-up noise, the restart's noise, the answer";
+}
+
 }  // namespace
 }  // namespace pinwright::vboard
