@@ -1,5 +1,6 @@
 // The serial exchange in virtual time: read 0 is the drain before the
-// command goes out, read n the n-th 100 ms poll.
+// command goes out, read n the n-th 100 ms poll (unless the drain fills the
+// buffer and reads again).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -120,6 +121,13 @@ TEST_F(SerialExchange, RepliesAndTheirOutcomes) {
        {{0, {0x02, 0x02, 0x0E, 0x00, 0x10}},
         {1, {0x0D, 0x0A, 0x02, 0x02, 0x0E, 0x00, 0x00, 0x0D}},
         {2, {0x0A}}},
+       0,
+       "0",
+       2,
+       1},
+      {"more left queued than one read takes: the drain reads twice",
+       kSetCommand,
+       {{0, Bytes(3000, 0x55)}, {2, {0x05, 0x01, 0x01, 0x0D, 0x0A}}},
        0,
        "0",
        2,
