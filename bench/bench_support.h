@@ -62,6 +62,7 @@ class InstantBoard final : public Transport {
     SerialRead(connection, buffer, static_cast<uint32_t>(max), received);
     return 0;
   }
+  void TcpDiscardPending(const Connection&) override { pending_ = 0; }
   int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) override {
     return SerialWrite(connection, bytes, count);
   }

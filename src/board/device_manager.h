@@ -46,7 +46,8 @@ class DeviceManager {
   std::string ConnectedDeviceIds() const;
 
   // One command/reply exchange (transact.cpp). `command` holds at least two
-  // bytes; `length` of them are sent.
+  // bytes; `length` of them are sent. A TCP record whose link failed in an
+  // earlier exchange is connected again first; -20 when no board answers.
   int32_t Transact(Connection& connection, const uint8_t* command, uint32_t length,
                    std::string& result, int32_t mode);
 
@@ -95,8 +96,11 @@ class DeviceManager {
   size_t IndexOf(const std::string& id) const;
   // Serial port or socket, by the record's kind.
   int32_t CloseLink(const Connection& connection);
-  // Closes the socket the record holds before it opens a new one into it.
-  void Reconnect(Connection& connection);
+  // Closes the socket the record holds before it opens a new one into it;
+  // the connect's code.
+  int32_t Reconnect(Connection& connection);
+  // Reads and forgets what is queued on a serial port.
+  void DrainSerial(const Connection& connection);
   int32_t TransactSerial(Connection& connection, const uint8_t* command, uint32_t length,
                          std::string& result, int32_t mode);
   int32_t TransactTcp(Connection& connection, const uint8_t* command, uint32_t length,

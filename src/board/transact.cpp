@@ -1,25 +1,26 @@
 // One command/reply exchange with a board: the waits, the single resend of a
-// serial command, the reconnects of a TCP link.
+// serial command, the reconnects of a TCP link. A reply may reach the
+// computer in pieces on either link: the pieces are gathered until the reply
+// ends in CR LF.
 #include <chrono>
 
 #include "board/board_codes.h"
 #include "board/device_manager.h"
+#include "board/ipv4_address.h"
 #include "board/protocol/frame.h"
+#include "board/protocol/gathered_reply.h"
 #include "board/protocol/reply_check.h"
 
 namespace pinwright {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{100};
-constexpr int32_t kTcpReplyMax = 255;
 // Polls before the one resend; set lantype restarts the board's network first.
 constexpr int32_t kPollsBeforeResend = 20;
 constexpr int32_t kPollsBeforeResendLanType = 300;
 constexpr int32_t kPollsAfterResend = 50;
-
-bool RepeatsOpcodeAndCode(const ReplyBuffer& reply, const uint8_t* command) {
-  return reply[0] == command[0] && reply[1] == command[1];
-}
+// A board that never stops sending must not keep the drain going for ever.
+constexpr int kMostDrainReads = 64;
 
 }  // namespace
 
@@ -27,72 +28,110 @@ int32_t DeviceManager::Transact(Connection& connection, const uint8_t* command, 
                                 std::string& result, int32_t mode) {
   lastTransportFailure.clear();
   if (connection.IsSerial()) return TransactSerial(connection, command, length, result, mode);
-  if (connection.socket != kNoSocket) {
-    return TransactTcp(connection, command, length, result, mode);
+  // A board whose link failed in an earlier exchange is reached again here.
+  if (connection.socket == kNoSocket &&
+      (!IsDottedIpv4(connection.connectionID) || Reconnect(connection) != kNoError)) {
+    lastTransportFailure.clear();
+    return kNotConnected;
   }
-  return kNotConnected;
+  return TransactTcp(connection, command, length, result, mode);
+}
+
+void DeviceManager::DrainSerial(const Connection& connection) {
+  ReplyBuffer scratch;
+  for (int read = 0; read < kMostDrainReads; ++read) {
+    uint32_t received = 0;
+    transport_->SerialRead(connection, scratch.data(), kReplyBufferSize, &received);
+    if (received < kReplyBufferSize) return;
+  }
 }
 
 int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* command,
                                       uint32_t length, std::string& result, int32_t mode) {
-  // Zero-filled: no command starts with 00, so nothing stale can pass as an
-  // echo before the first read.
-  ReplyBuffer reply{};
-  uint32_t received = 0;
-
-  // Whatever a late reply left queued goes first.
-  transport_->SerialRead(connection, reply.data(), kReplyBufferSize, &received);
+  // Whatever a late reply left queued goes first: it is no answer to this
+  // command.
+  DrainSerial(connection);
   const int32_t written = transport_->SerialWrite(connection, command, length);
   if (written != kNoError) return written;
 
+  GatheredReply reply;
   int32_t triesLeft = (command[0] == kOpcodeSet && command[1] == kSetLanType)
                           ? kPollsBeforeResendLanType
                           : kPollsBeforeResend;
-  bool resent = false;
+  bool resendPassed = false;
   int32_t pollResult = kNoError;
   while (true) {
     clock_->Sleep(kPollInterval);
-    pollResult = transport_->SerialRead(connection, reply.data(), kReplyBufferSize, &received);
+    uint32_t received = 0;
+    pollResult = transport_->SerialRead(connection, reply.end(), reply.room(), &received);
+    reply.Added(received);
+    reply.SetAsideOtherReplies(command);
+    if (pollResult != kReadFailed) pollResult = reply.Whole() ? kNoError : kNoCompleteReply;
     if (triesLeft < 0) {
-      if (resent) break;
-      pollResult = transport_->SerialWrite(connection, command, length);
-      clock_->Sleep(kPollInterval);
+      if (resendPassed) break;
+      // An answer that has begun is waited for, never asked for again: the
+      // board would carry the command out twice.
+      if (!reply.Answers(command)) {
+        pollResult = transport_->SerialWrite(connection, command, length);
+        clock_->Sleep(kPollInterval);
+      }
       triesLeft = kPollsAfterResend;
-      resent = true;
+      resendPassed = true;
     }
     --triesLeft;
-    if (reply[0] == kErrorReply) break;
-    if (!RepeatsOpcodeAndCode(reply, command)) continue;
-    // This command's answer, but not all of it in this read.
-    if (pollResult != kNoError) return kReadFailed;
-    break;
+    if (reply.IsErrorReply()) break;
+    if (!reply.Answers(command)) {
+      if (reply.room() == 0) reply.Restart();
+      continue;
+    }
+    if (pollResult == kReadFailed || (!reply.Whole() && reply.room() == 0)) return kReadFailed;
+    if (reply.Whole()) break;
   }
-  if (pollResult != kNoError) return pollResult;
-  return CheckReply(*this, command, length, Reply{reply, received}, result, mode);
+  // The waits ran out on an answer that never ended: -23.
+  if (pollResult != kNoError) return reply.Answers(command) ? kReadFailed : pollResult;
+  return CheckReply(*this, command, length, reply.reply(), result, mode);
 }
 
-void DeviceManager::Reconnect(Connection& connection) {
+int32_t DeviceManager::Reconnect(Connection& connection) {
   // The old socket would stay open for good and hold one of the board's few
   // sockets.
   if (connection.socket != kNoSocket) {
     transport_->TcpClose(connection);
     connection.socket = kNoSocket;
   }
-  transport_->TcpConnect(connection, kBoardTcpPort);
+  const int32_t code = transport_->TcpConnect(connection, kBoardTcpPort);
   clock_->Sleep(kPollInterval);
+  return code;
 }
 
 int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* command, uint32_t length,
                                    std::string& result, int32_t mode) {
   const auto send = [&]() {
+    // What is still queued from an earlier reply would be read as this one's.
+    transport_->TcpDiscardPending(connection);
     const int32_t code = transport_->TcpSend(connection, command, length);
     if (code != kNoError) lastTransportFailure = transport_->lastTcpFailure();
     return code;
   };
-  ReplyBuffer reply{};
-  uint32_t received = 0;
-  const auto receive = [&]() {
-    return transport_->TcpReceive(connection, reply.data(), kTcpReplyMax, &received);
+  GatheredReply reply;
+  bool heard = false;
+  // Receives until the reply has ended; a receive that brings nothing within
+  // its bound, or fails, ends the gathering. Only the board's error reply
+  // ends it without answering the command.
+  const auto gather = [&]() -> int32_t {
+    reply.Restart();
+    heard = false;
+    while (reply.room() > 0) {
+      uint32_t received = 0;
+      const int32_t code = transport_->TcpReceive(connection, reply.end(),
+                                                  static_cast<int32_t>(reply.room()), &received);
+      reply.Added(received);
+      reply.SetAsideOtherReplies(command);
+      heard = heard || received > 0;
+      if (code != kNoError) return code;
+      if (received == 0 || reply.Whole()) break;
+    }
+    return kNoError;
   };
 
   if (send() != kNoError) {
@@ -102,16 +141,18 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
   }
   // Nothing came: the board has likely dropped the link. A receive error
   // does not reconnect.
-  if (receive() == kNoError && reply[0] == 0x00) {
+  if (gather() == kNoError && !heard) {
     Reconnect(connection);
     if (const int32_t code = send(); code != kNoError) return code;
-    receive();
+    gather();
   }
-  if (!RepeatsOpcodeAndCode(reply, command)) {
+  if (!reply.Answers(command)) {
     if (const int32_t code = send(); code != kNoError) return code;
-    receive();
+    gather();
   }
-  return CheckReply(*this, command, length, Reply{reply, received}, result, mode);
+  // Begun but never ended within the receive bound.
+  if (reply.Answers(command) && !reply.Whole()) return kReadFailed;
+  return CheckReply(*this, command, length, reply.reply(), result, mode);
 }
 
 }  // namespace pinwright

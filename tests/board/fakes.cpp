@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "board/board_codes.h"
 
@@ -82,6 +83,7 @@ int32_t ScriptedTransport::TcpReceive(const Connection&, uint8_t* buffer, int32_
   std::memset(buffer, 0, static_cast<size_t>(max));
   clock().Sleep(std::chrono::milliseconds(100));
   *received = 0;
+  if (!waiting.empty()) receives.push_front({kNoError, std::exchange(waiting, {})});
   if (receives.empty()) return kNoError;
   const Receive next = receives.front();
   receives.pop_front();
@@ -89,6 +91,10 @@ int32_t ScriptedTransport::TcpReceive(const Connection&, uint8_t* buffer, int32_
   std::copy(next.bytes.begin(), next.bytes.begin() + static_cast<std::ptrdiff_t>(n), buffer);
   *received = static_cast<uint32_t>(n);
   return next.code;
+}
+
+void ScriptedTransport::TcpDiscardPending(const Connection&) {
+  discarded.push_back(std::exchange(waiting, {}));
 }
 
 int32_t ScriptedTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {

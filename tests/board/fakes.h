@@ -45,8 +45,10 @@ class VirtualClock final : public Clock {
 
 // Serial: bytes reach the input queue just before a chosen read (read 0 is
 // the first read of the port), and `onWrite` may answer what was written.
-// TCP: each receive takes the next scripted outcome; none left means the
-// peer has gone quiet (0, nothing received). Every call is logged.
+// TCP: bytes `waiting` on the socket go to the next receive, unless a
+// discard takes them first; otherwise each receive takes the next scripted
+// outcome, and none left means the peer has gone quiet (0, nothing
+// received). Every call but the discard is logged.
 class ScriptedTransport final : public Transport {
  public:
   struct Receive {
@@ -62,6 +64,7 @@ class ScriptedTransport final : public Transport {
   int32_t TcpConnect(Connection& connection, int32_t port) override;
   int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
                      uint32_t* received) override;
+  void TcpDiscardPending(const Connection& connection) override;
   int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) override;
   int32_t TcpClose(const Connection& connection) override;
 
@@ -80,6 +83,7 @@ class ScriptedTransport final : public Transport {
   std::deque<int32_t> connectResults;  // next connect results; 0 when empty
   std::deque<int32_t> sendResults;     // next send results; 0 when empty
   std::deque<Receive> receives;
+  Bytes waiting;
 
   // What happened.
   std::deque<uint8_t> queued;
@@ -88,6 +92,7 @@ class ScriptedTransport final : public Transport {
   std::vector<Bytes> writes;
   std::vector<int> writeBeforeRead;  // the read number that followed each write
   std::vector<Bytes> sent;
+  std::vector<Bytes> discarded;  // what each discard took
   std::vector<std::string> log;
   SerialHandle nextHandle = 10;
   SocketHandle nextSocket = 100;

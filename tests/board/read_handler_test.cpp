@@ -133,7 +133,7 @@ TEST_F(ReadHandler, AFailedExchangeAnswersItsOwnCodeAndText) {
 TEST_F(ReadHandler, ATcpSendFailureCarriesItsText) {
   Connection tcp("127.0.6.2");
   ASSERT_EQ(manager_.Connect(tcp), 0);
-  board_.receives = {{0, {0x02, 0x01, 0x05, 0x01}}};
+  board_.receives = {{0, {0x02, 0x01, 0x05, 0x01, 0x0D, 0x0A}}};
   EXPECT_EQ(Read({"127.0.6.2", "inputstate", "5"}), "1");
 
   board_.sendResults = {kTcpFailure, kTcpFailure};

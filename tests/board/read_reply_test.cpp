@@ -204,30 +204,29 @@ TEST(ReadExchange, ASerialReplyIsDecodedByTheReadFamily) {
   EXPECT_EQ(result, "1023");
 }
 
-TEST(ReadExchange, ATcpEepromReplyLongerThanOneReceiveIsNoRead) {
+TEST(ReadExchange, AWholeEepromOverTcpComesBackInPiecesOfOneReceive) {
   VirtualClock clock;
   ScriptedTransport transport;
   DeviceManager manager{transport, clock};
   Connection board("127.0.6.1");
   ASSERT_EQ(manager.Connect(board), kNoError);
-  // 250 data bytes need 258 reply bytes; one receive takes 255.
-  Bytes reply = EepromReply(Bytes(250, 'x'));
-  transport.receives = {{0, reply}};
-  const uint8_t command[] = {0x02, 0x03, 0x00, 0x00, 0x00, 0xFA, 0x0D, 0x0A};
+  // 700 data bytes need 708 reply bytes, which a board's network stack hands
+  // over in pieces.
+  Bytes data(700, 'x');
+  data[699] = 'y';
+  const Bytes reply = EepromReply(data);
+  for (size_t at = 0; at < reply.size(); at += 255) {
+    transport.receives.push_back(
+        {0, Bytes(reply.begin() + static_cast<std::ptrdiff_t>(at),
+                  reply.begin() + static_cast<std::ptrdiff_t>(std::min(at + 255, reply.size())))});
+  }
+  const uint8_t command[] = {0x02, 0x03, 0x00, 0x00, 0x02, 0xBC, 0x0D, 0x0A};
   std::string result;
   EXPECT_EQ(
       manager.Transact(manager.FindConnection("127.0.6.1"), command, 8, result, kTypeOfDataText),
-      kInvalidResponse);
-  EXPECT_EQ(result, "Could not parse response from Arduino");
-
-  reply = EepromReply(Bytes(249, 'x'));
-  reply.resize(255);  // the line end does not fit, and is not needed
-  transport.receives = {{0, reply}};
-  result.clear();
-  EXPECT_EQ(
-      manager.Transact(manager.FindConnection("127.0.6.1"), command, 8, result, kTypeOfDataText),
       kNoError);
-  EXPECT_EQ(result, std::string(249, 'x'));
+  EXPECT_EQ(result, std::string(data.begin(), data.end()));
+  EXPECT_EQ(transport.Count("send"), 1);
 }
 
 TEST(ReadConversions, TemperatureAndVoltageOfARawReading) {

@@ -235,7 +235,7 @@ TEST_F(ScriptEvents, AFailedPollPutsTheEventBackUnchanged) {
 TEST_F(ScriptEvents, AClosedBoardKeepsItsEventsUntilItIsConnectedAgain) {
   Connect("127.0.9.1");
   manager_.QueueScriptEvent(Event("127.0.9.1", kOnInputChange, 7));
-  board_.receives.push_back({0, {0x02, 0x01, 0x07, 0x01}});
+  board_.receives.push_back({0, {0x02, 0x01, 0x07, 0x01, 0x0D, 0x0A}});
   EXPECT_EQ(Poll(), 0);
   EXPECT_EQ(board_.log.back(), "receive");
   EXPECT_EQ(board_.Count("send 100"), 1);
@@ -248,7 +248,7 @@ TEST_F(ScriptEvents, AClosedBoardKeepsItsEventsUntilItIsConnectedAgain) {
   ASSERT_EQ(manager_.scriptEvents.size(), 1u);
 
   Connect("127.0.9.1");
-  board_.receives.push_back({0, {0x02, 0x01, 0x07, 0x00}});
+  board_.receives.push_back({0, {0x02, 0x01, 0x07, 0x00, 0x0D, 0x0A}});
   EXPECT_EQ(Poll(), 0);
   EXPECT_EQ(board_.Count("send 102"), 1) << "through the new connection";
   ASSERT_EQ(starts_.size(), 2u);

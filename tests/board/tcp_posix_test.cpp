@@ -60,6 +60,24 @@ TEST_F(PosixTcp, ConnectSendAndReceive) {
   transport_.TcpClose(connection);
 }
 
+TEST_F(PosixTcp, DiscardTakesEverythingWaitingWithoutWaiting) {
+  Listener board("127.0.1.12");
+  Connection connection("127.0.1.12");
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  Peer peer(board.Accept());
+  transport_.TcpDiscardPending(connection);
+  EXPECT_EQ(clock_.now, milliseconds(0)) << "nothing waiting: no wait either";
+
+  peer.Send(Bytes(3000, 0x55));  // more than one take
+  transport_.TcpDiscardPending(connection);
+  peer.Send({0x04, 0x01, 0x0D, 0x0A});
+  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(received_, 4u);
+  EXPECT_EQ(buffer_[0], 0x04);
+  EXPECT_EQ(clock_.now, milliseconds(100)) << "the receive's own wait only";
+  transport_.TcpClose(connection);
+}
+
 TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
   Connection connection("127.0.1.2");
   EXPECT_EQ(transport_.TcpConnect(connection, 5001), kLostConnection);

@@ -1,5 +1,6 @@
 // The serial exchange in virtual time: read 0 is the drain before the
-// command goes out, read n the n-th 100 ms poll.
+// command goes out, read n the n-th 100 ms poll (unless the drain fills the
+// buffer and reads again).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -66,6 +67,7 @@ TEST_F(SerialExchange, SetLanTypeWaitsLonger) {
 }
 
 TEST_F(SerialExchange, RepliesAndTheirOutcomes) {
+  const Bytes kSensorRead = {0x02, 0x02, 0x0E, 0x0D, 0x0A};
   const struct {
     const char* name;
     Bytes command;
@@ -73,64 +75,97 @@ TEST_F(SerialExchange, RepliesAndTheirOutcomes) {
     int32_t code;
     std::string result;
     int polls;
+    size_t writes;
   } cases[] = {
-      {"set echoed", kSetCommand, {{1, {0x05, 0x01, 0x01, 0x0D, 0x0A}}}, 0, "0", 1},
+      {"set echoed", kSetCommand, {{1, {0x05, 0x01, 0x01, 0x0D, 0x0A}}}, 0, "0", 1, 1},
       {"set not echoed",
        kSetCommand,
        {{3, {0x05, 0x01, 0x00, 0x0D, 0x0A}}},
        kInvalidResponse,
        "Invalid response from Adruino",
-       3},
-      {"reboot echoed", kReboot, {{1, {0x06, 0x0D, 0x0A}}}, 0, "0", 1},
+       3,
+       1},
+      {"reboot echoed", kReboot, {{1, {0x06, 0x0D, 0x0A}}}, 0, "0", 1, 1},
       {"reboot answered 06 01: no answer to it",
        kReboot,
        {{1, {0x06, 0x01, 0x0D, 0x0A}}},
        kSerialOpenFailed,
        "",
-       73},
-      {"E reply", kSetCommand, {{2, {0x45, 0x00, 0x0D, 0x0A}}}, kInvalidResponse, "", 2},
-      {"E reply without line end", kSetCommand, {{2, {0x45, 0x00}}}, kSerialOpenFailed, "", 2},
-      {"split reply",
+       73,
+       2},
+      {"E reply", kSetCommand, {{2, {0x45, 0x00, 0x0D, 0x0A}}}, kInvalidResponse, "", 2, 1},
+      {"E reply without line end", kSetCommand, {{2, {0x45, 0x00}}}, kSerialOpenFailed, "", 2, 1},
+      {"an answer that begins and never ends: not asked for again",
        kQuery,
-       {{1, {0x04, 0x01, 0x01}}, {2, {0x00, 0x00, 0x01, 0x0D, 0x0A}}},
+       {{1, {0x04, 0x01, 0x01}}},
        kReadFailed,
        "",
+       73,
        1},
-      {"a late reply drained, nothing new",
+      {"an answer begun before the resend ends after it, without a resend",
+       kSetCommand,
+       {{5, {0x05, 0x01}}, {40, {0x01, 0x0D, 0x0A}}},
+       0,
+       "0",
+       40,
+       1},
+      {"a late reply drained, nothing new: no answer",
        kQuery,
        {{0, {0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x0D, 0x0A}}},
-       kReadFailed,
+       kSerialOpenFailed,
        "",
+       73,
+       2},
+      {"the tail of a late reply after the drain, with the answer",
+       kSensorRead,
+       {{0, {0x02, 0x02, 0x0E, 0x00, 0x10}},
+        {1, {0x0D, 0x0A, 0x02, 0x02, 0x0E, 0x00, 0x00, 0x0D}},
+        {2, {0x0A}}},
+       0,
+       "0",
+       2,
+       1},
+      {"more left queued than one read takes: the drain reads twice",
+       kSetCommand,
+       {{0, Bytes(3000, 0x55)}, {2, {0x05, 0x01, 0x01, 0x0D, 0x0A}}},
+       0,
+       "0",
+       2,
        1},
       {"other noise first",
        kSetCommand,
        {{1, {0x01, 0x02, 0x0D, 0x0A}}, {4, {0x05, 0x01, 0x01, 0x0D, 0x0A}}},
        0,
        "0",
-       4},
+       4,
+       1},
       {"query decoded",
        kQuery,
        {{1, {0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x0D, 0x0A}}},
        0,
        "1.0.0.1",
+       1,
        1},
       {"read decoded",
        {0x02, 0x01, 0x0D, 0x0D, 0x0A},
        {{1, {0x02, 0x01, 0x0D, 0x01, 0x0D, 0x0A}}},
        0,
        "1",
+       1,
        1},
       {"write decoded",
        {0x03, 0x01, 0x05, 0x01, 0x0D, 0x0A},
        {{1, {0x03, 0x01, 0x0D, 0x0A}}},
        0,
        "",
+       1,
        1},
       {"no family",
        {0x07, 0x01, 0x0D, 0x0A},
        {{1, {0x07, 0x01, 0x0D, 0x0A}}},
        kNotImplemented,
        "",
+       1,
        1},
   };
   for (const auto& c : cases) {
@@ -140,14 +175,15 @@ TEST_F(SerialExchange, RepliesAndTheirOutcomes) {
     EXPECT_EQ(result_, c.result);
     EXPECT_EQ(Polls(), c.polls);
     EXPECT_EQ(transport_->writes.front(), c.command);
+    EXPECT_EQ(transport_->writes.size(), c.writes);
   }
 }
 
-TEST_F(SerialExchange, AReplyAtTheResendPollIsTakenFromThatRead) {
+TEST_F(SerialExchange, AReplyAtTheResendPollIsTakenWithoutAResend) {
   transport_->arrivals[22] = {0x05, 0x01, 0x01, 0x0D, 0x0A};
   EXPECT_EQ(Send(kSetCommand), 0);
   EXPECT_EQ(result_, "0");
-  EXPECT_EQ(transport_->writes.size(), 2u);
+  EXPECT_EQ(transport_->writes.size(), 1u);
 }
 
 TEST_F(SerialExchange, FailuresOfTheLink) {

@@ -61,10 +61,36 @@ TEST_F(TcpExchange, AFailedSendReconnectsOnceAndNeverClosesTwice) {
   EXPECT_EQ(transport_.log, (Log{"send 100", "tcp-close 100", "tcp-connect 127.0.1.1:5001",
                                  "send 101", "tcp-close 101"}));
   EXPECT_EQ(Socket(), kNoSocket);
-  EXPECT_EQ(Send(kSetCommand), kNotConnected) << "the record stays open without a link";
 
   EXPECT_EQ(manager_.Disconnect("127.0.1.1"), 0);
   EXPECT_EQ(transport_.Count("tcp-close"), 2) << "a closed socket is never closed again";
+}
+
+// The link is reset: the receive fails, then so does the resend. The board
+// stays open, and each later exchange connects once before it sends.
+TEST_F(TcpExchange, ABoardWhoseLinkFailedComesBackAtTheNextExchange) {
+  transport_.receives = {{kTcpReceiveFailed, {}}};
+  transport_.sendResults = {kNoError, kLostConnection};
+  EXPECT_EQ(Send(kSetCommand), kLostConnection);
+  EXPECT_EQ(Socket(), kNoSocket);
+
+  transport_.log.clear();
+  transport_.connectResults = {kLostConnection};
+  EXPECT_EQ(Send(kSetCommand), kNotConnected) << "no board answered the connect";
+  EXPECT_EQ(manager_.lastTransportFailure, "");
+  EXPECT_EQ(transport_.log, (Log{"tcp-connect 127.0.1.1:5001"}));
+
+  transport_.log.clear();
+  transport_.receives = {{0, kSetCommand}};
+  EXPECT_EQ(Send(kSetCommand), 0) << "the exchange after that tries again";
+  EXPECT_EQ(result_, "0");
+  EXPECT_EQ(transport_.log, (Log{"tcp-connect 127.0.1.1:5001", "send 101", "receive"}));
+  EXPECT_EQ(Socket(), 101u);
+
+  Connection serial("COM7");
+  EXPECT_EQ(manager_.Transact(serial, kSetCommand.data(), 5, result_, 2), kNotConnected)
+      << "only a board's IPv4 address is connected again";
+  EXPECT_EQ(transport_.Count("tcp-connect"), 1);
 }
 
 TEST_F(TcpExchange, ASendThatWorksAfterTheReconnectGoesOn) {
@@ -79,7 +105,15 @@ TEST_F(TcpExchange, AReconnectThatFindsNoListenerLeavesNoLink) {
   transport_.connectResults = {kLostConnection};
   EXPECT_EQ(Send(kSetCommand), kLostConnection);
   EXPECT_EQ(Socket(), kNoSocket);
-  EXPECT_EQ(Send(kSetCommand), kNotConnected);
+}
+
+TEST_F(TcpExchange, WhatAnEarlierReplyLeftIsDiscardedBeforeTheCommandGoesOut) {
+  const Bytes late = {0x02, 0x02, 0x0E, 0x00, 0x10, 0x0D, 0x0A};
+  transport_.waiting = late;
+  transport_.receives = {{0, {0x02, 0x02, 0x0E, 0x00, 0x00, 0x0D, 0x0A}}};
+  EXPECT_EQ(Send({0x02, 0x02, 0x0E, 0x0D, 0x0A}), 0);
+  EXPECT_EQ(result_, "0");
+  EXPECT_EQ(transport_.discarded, (std::vector<Bytes>{late}));
 }
 
 TEST_F(TcpExchange, RepliesAndTheirOutcomes) {
@@ -93,10 +127,16 @@ TEST_F(TcpExchange, RepliesAndTheirOutcomes) {
   } cases[] = {
       {"a stray reply, then the answer",
        kSetCommand,
-       {{0, {0x01, 0x02}}, {0, kSetCommand}},
+       {{0, {0x01, 0x02, 0x0D, 0x0A}}, {0, kSetCommand}},
        0,
        "0",
-       2},
+       1},
+      {"the tail of a late reply with the answer",
+       kSetCommand,
+       {{0, {0x0D, 0x0A, 0x05, 0x01, 0x01, 0x0D, 0x0A}}},
+       0,
+       "0",
+       1},
       {"a receive error does not reconnect", kSetCommand, {{-1, {}}}, kInvalidResponse, "", 2},
       {"reboot answered 06 01",
        {0x06, 0x0D, 0x0A},
@@ -106,19 +146,25 @@ TEST_F(TcpExchange, RepliesAndTheirOutcomes) {
        2},
       {"an E reply",
        kSetCommand,
-       {{0, {0x45, 0x00, 0x0D, 0x0A}}, {0, {0x45, 0x00}}},
+       {{0, {0x45, 0x00, 0x0D, 0x0A}}, {0, {0x45, 0x00, 0x0D, 0x0A}}},
        kInvalidResponse,
        "",
        2},
       {"a cut echo is no echo",
        {0x05, 0x01, 0x00, 0x0D, 0x0A},
-       {{0, {0x05, 0x01}}},
+       {{0, {0x05, 0x01, 0x0D, 0x0A}}},
        kInvalidResponse,
        "Invalid response from Adruino",
        1},
+      {"an answer that begins and never ends: not asked for again",
+       kSetCommand,
+       {{0, {0x05, 0x01, 0x01}}},
+       kReadFailed,
+       "",
+       1},
       {"query decoded",
        {0x04, 0x01, 0x0D, 0x0A, 0x00},
-       {{0, {0x04, 0x01, 0x01, 0x00, 0x00, 0x01}}},
+       {{0, {0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x0D, 0x0A}}},
        0,
        "1.0.0.1",
        1},

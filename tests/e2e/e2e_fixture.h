@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/device_manager.h"
+#include "board_process.h"
 #include "os_test_support.h"
 #include "plugin_host.h"
 
@@ -60,6 +61,17 @@ class PluginE2ETest : public BoardLinkTest<Base> {
  protected:
   PluginHost host_;
 };
+
+// The frames the board (run with --trace) received from line `from` of its
+// output on (a query's 00 after the line end is not part of its frame).
+inline std::vector<std::string> ReceivedFrames(const vboard::testing::BoardProcess& board,
+                                               size_t from = 0) {
+  std::vector<std::string> frames;
+  for (size_t i = from; i < board.lines().size(); ++i) {
+    if (board.lines()[i].rfind("<- ", 0) == 0) frames.push_back(board.lines()[i].substr(3));
+  }
+  return frames;
+}
 
 enum class Link { kSerial, kTcp };
 

@@ -46,15 +46,6 @@ class SetE2E : public testing::OverEachLink {
     }
     return state;
   }
-  // The frames the board received from line `from` of its output on (a
-  // query's 00 after the line end is not part of its frame).
-  static std::vector<std::string> Received(const VirtualBoardProcess& board, size_t from) {
-    std::vector<std::string> frames;
-    for (size_t i = from; i < board.lines().size(); ++i) {
-      if (board.lines()[i].rfind("<- ", 0) == 0) frames.push_back(board.lines()[i].substr(3));
-    }
-    return frames;
-  }
 };
 
 TEST_P(SetE2E, EverySettingReachesTheBoard) {
@@ -137,7 +128,7 @@ TEST_P(SetE2E, ABoardCheckThatFailsSendsNothingButTheQuery) {
   EXPECT_EQ(host_.LastErrorMessage(), "This pin is used by another arduino board");
   board.CollectFor(std::chrono::milliseconds(100));
 
-  EXPECT_EQ(Received(board, from),
+  EXPECT_EQ(testing::ReceivedFrames(board, from),
             (std::vector<std::string>{"04 07 0D 0A", "04 09 0D 0A", "05 0D 01 0D 0A", "04 09 0D 0A",
                                       "04 07 0D 0A", "05 0A 0C 0B 05 04 03 02 0D 0A",
                                       "04 0A 0A 0D 0A", "05 0E 0A 0C 0D 0A", "04 0A 0A 0D 0A"}));
@@ -151,24 +142,30 @@ TEST_P(SetE2E, AReplyWithAChangedValueByteIsNotBelieved) {
   EXPECT_EQ(host_.LastErrorMessage(), "Invalid response from Arduino");
 }
 
-TEST_P(SetE2E, LongTextsAreStoredWholeButOverTcpTheirEchoIsCut) {
+TEST_P(SetE2E, LongTextsAreStoredAndEchoedWholeAndSentOnce) {
   VirtualBoardProcess board(BoardArguments("127.0.7.4"));
   ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
-  // Over TCP a reply is one receive of at most 255 bytes: the echo of a text
-  // longer than 251 bytes is cut, and the set cannot be confirmed.
-  const std::string longest(GetParam() == Link::kSerial ? 2041 : 251, 'p');
-  EXPECT_EQ(Set("wifipassword", longest), longest);
-  EXPECT_EQ(State(board)["wifipassword"], longest);
-
-  const std::string longer = longest + "q";
-  EXPECT_EQ(Set("wifipassword", longer), "?");
   if (GetParam() == Link::kSerial) {
-    EXPECT_EQ(host_.LastError(), "-50") << "it does not fit the command";
-    EXPECT_EQ(State(board)["wifipassword"], longest);
-  } else {
-    EXPECT_EQ(host_.LastError(), "-22");
-    EXPECT_EQ(State(board)["wifipassword"], longer) << "the board took it all the same";
+    ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
   }
+  // The longest text that fits the command; its echo is longer than one
+  // TCP receive takes.
+  const std::string longest(2041, 'p');
+  const size_t from = board.lines().size();
+  EXPECT_EQ(Set("wifipassword", longest), longest);
+  EXPECT_EQ(host_.LastError(), "0");
+  EXPECT_EQ(host_.Call("Arduino_Get", {"firmwareVersion", id_}), "1.0.0.16");
+  EXPECT_EQ(State(board)["wifipassword"], longest);
+  // Nothing of the long echo is left to be taken for the next answer, and
+  // no command went out twice.
+  const std::vector<std::string> frames = testing::ReceivedFrames(board, from);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].size(), 3u * (2 + 1 + 2041 + 1 + 2) - 1) << "the whole set, once";
+  EXPECT_EQ(frames[1], "04 01 0D 0A");
+
+  EXPECT_EQ(Set("wifipassword", longest + "q"), "?");
+  EXPECT_EQ(host_.LastError(), "-50") << "it does not fit the command";
+  EXPECT_EQ(State(board)["wifipassword"], longest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetE2E, ::testing::Values(Link::kSerial, Link::kTcp),

@@ -15,11 +15,15 @@ constexpr char kNoEcho[] = "Invalid response from Adruino";
 int32_t CheckReply(DeviceManager& manager, const uint8_t* command, uint32_t length,
                    const Reply& reply, std::string& result, int32_t mode) {
   const ReplyBuffer& bytes = reply.buffer;
-  if (bytes[0] != command[0] || bytes[1] != command[1]) return kInvalidResponse;
+  // Bytes past the reply are 00 here: what an earlier reply left in the
+  // buffer never passes as this one's echo.
+  if (ReplyByte(reply, 0) != command[0] || ReplyByte(reply, 1) != command[1]) {
+    return kInvalidResponse;
+  }
 
   const int64_t beforeLineEnd = static_cast<int64_t>(length) - 2;
   const int32_t decoderLength = static_cast<int32_t>(beforeLineEnd);
-  switch (bytes[0]) {
+  switch (command[0]) {
     case kOpcodeRead:
       return DecodeReadReply(manager, command, decoderLength, reply, result, mode);
     case kOpcodeWrite:

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kEmptyReceives = 5000;
 constexpr std::chrono::milliseconds kEmptyReceivesBound{5000};
+// A peer that never stops sending must not keep the discard going for ever.
+constexpr int kMostDiscards = 64;
 
 }  // namespace
 
@@ -43,6 +45,14 @@ int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, i
     }
   }
   return kNoError;
+}
+
+void OsTransport::TcpDiscardPending(const Connection& connection) {
+  if (connection.socket == kNoSocket) return;
+  uint8_t scratch[2048];
+  for (int round = 0; round < kMostDiscards; ++round) {
+    if (TakeArrived(connection, scratch, sizeof scratch) < sizeof scratch) return;
+  }
 }
 
 int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {

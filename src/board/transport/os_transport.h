@@ -34,6 +34,7 @@ class OsTransport final : public Transport {
   int32_t TcpConnect(Connection& connection, int32_t port) override;
   int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
                      uint32_t* received) override;
+  void TcpDiscardPending(const Connection& connection) override;
   int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) override;
   int32_t TcpClose(const Connection& connection) override;
 
@@ -43,6 +44,9 @@ class OsTransport final : public Transport {
   // TcpReceive that each operating system does its own way.
   ReceiveOutcome ReceiveOnce(const Connection& connection, uint8_t* buffer, int32_t max,
                              uint32_t* received) const;
+  // Takes up to `max` bytes that have already arrived, without waiting; 0
+  // when none have (or the peer closed, or the receive failed).
+  uint32_t TakeArrived(const Connection& connection, uint8_t* buffer, uint32_t max) const;
   // One send of all the bytes; false when the system reports an error.
   bool SendOnce(const Connection& connection, const uint8_t* bytes, uint32_t count) const;
 

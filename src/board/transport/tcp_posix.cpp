@@ -123,6 +123,15 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
   }
 }
 
+uint32_t OsTransport::TakeArrived(const Connection& connection, uint8_t* buffer,
+                                  uint32_t max) const {
+  ssize_t got = -1;
+  do {
+    got = ::recv(Fd(connection), buffer, max, MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  return got > 0 ? static_cast<uint32_t>(got) : 0;
+}
+
 bool OsTransport::SendOnce(const Connection& connection, const uint8_t* bytes,
                            uint32_t count) const {
   ssize_t sent = -1;

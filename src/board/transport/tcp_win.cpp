@@ -108,6 +108,16 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
   return ReceiveOutcome::kData;
 }
 
+uint32_t OsTransport::TakeArrived(const Connection& connection, uint8_t* buffer,
+                                  uint32_t max) const {
+  // The socket blocks: ask only for what the system already holds.
+  u_long arrived = 0;
+  if (ioctlsocket(Socket(connection), FIONREAD, &arrived) != 0 || arrived == 0) return 0;
+  const int wanted = static_cast<int>(arrived < max ? arrived : max);
+  const int got = recv(Socket(connection), reinterpret_cast<char*>(buffer), wanted, 0);
+  return got > 0 ? static_cast<uint32_t>(got) : 0;
+}
+
 bool OsTransport::SendOnce(const Connection& connection, const uint8_t* bytes,
                            uint32_t count) const {
   return send(Socket(connection), reinterpret_cast<const char*>(bytes), static_cast<int>(count),

@@ -34,6 +34,8 @@ class Transport {
   // 0 after the peer closed or the receive bound passed) or -1 on error.
   virtual int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
                              uint32_t* received) = 0;
+  // Throws away what has arrived and not been received yet, without waiting.
+  virtual void TcpDiscardPending(const Connection& connection) = 0;
   // 0; on failure closes the socket, sets it none and answers a non-zero code.
   virtual int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) = 0;
   // A record without a socket closes nothing.
