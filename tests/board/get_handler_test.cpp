@@ -19,12 +19,7 @@ using std::chrono::milliseconds;
 using test::Bytes;
 
 Bytes QueryOf(uint8_t code) { return {0x04, code, 0x0D, 0x0A, 0x00}; }
-Bytes Answer(uint8_t code, const Bytes& data) {
-  Bytes reply = {0x04, code};
-  reply.insert(reply.end(), data.begin(), data.end());
-  reply.insert(reply.end(), {0x0D, 0x0A});
-  return reply;
-}
+Bytes Answer(uint8_t code, const Bytes& data) { return test::Framed({0x04, code}, data); }
 
 class GetHandler : public test::HandlerTest<> {
  protected:

@@ -25,10 +25,7 @@ class ReadHandler : public test::HandlerTest<> {
   // bytes and what follows them here, then CR LF.
   void Answer(const Bytes& data) {
     board_.onWrite = [this, data](const Bytes& written) {
-      Bytes reply = {written[0], written[1]};
-      reply.insert(reply.end(), data.begin(), data.end());
-      reply.insert(reply.end(), {0x0D, 0x0A});
-      board_.Arrive(reply);
+      board_.Arrive(test::Framed({written[0], written[1]}, data));
     };
   }
 
