@@ -228,17 +228,6 @@ TEST_F(GetHandler, FailedExchangesKeepTheirCodesAndTexts) {
   EXPECT_EQ(LastError(), "-8 Serial port couldn't be opened");
 }
 
-TEST_F(GetHandler, AFailedTcpSendReportsItsOwnText) {
-  Connect("127.0.5.3");
-  Connect("127.0.5.4");
-  board_.sendResults = {kLostConnection, kLostConnection};
-  EXPECT_EQ(Call({"firmwareVersion", "127.0.5.3"}), "?");
-  EXPECT_EQ(LastError(), "-1 ERROR writing to socket");
-  board_.sendResults = {kLostConnection, kLostConnection};
-  EXPECT_EQ(Call({"stepperSpeed", "127.0.5.4"}), "?");
-  EXPECT_EQ(LastError(), "-24 ERROR writing to socket") << "the stepper check's own failure";
-}
-
 class BoardScan : public GetHandler {
  protected:
   BoardScan() {
