@@ -154,14 +154,15 @@ int32_t OsTransport::SerialWrite(const Connection& connection, const uint8_t* by
   uint32_t written = 0;
   while (written < count) {
     const ssize_t n = ::write(port, bytes + written, count - written);
+    const int error = n < 0 ? errno : 0;
     if (n > 0) {
       written += static_cast<uint32_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (error == EINTR) continue;
     const std::chrono::milliseconds left = kWriteBound - (clock().Now() - start);
     int ready = 0;
-    if (n < 0 && errno == EAGAIN && left.count() > 0) {
+    if (error == EAGAIN && left.count() > 0) {
       clock().WaitFor(left, [&](std::chrono::milliseconds timeout) {
         ready = PollFor(port, POLLOUT, timeout);
         return ready != 0;
