@@ -74,6 +74,14 @@ class InstantBoard final : public Transport {
   uint32_t pending_ = 0;
 };
 
+// Echoes every command: over serial with its CR LF, over TCP as sent (the
+// answer to a set command).
+inline uint32_t Echo(const uint8_t* command, uint32_t count, InstantBoard::Reply& reply) {
+  const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(reply.size()));
+  std::memcpy(reply.data(), command, n);
+  return n;
+}
+
 // The plug-in's own manager on `board` and a clock that never sleeps, with
 // COM3 open while it lives.
 class SerialBoardInPlugin {

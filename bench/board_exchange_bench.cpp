@@ -2,9 +2,7 @@
 // once and a clock that never sleeps, so only the exchange's work is timed.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "bench_support.h"
@@ -15,16 +13,9 @@ namespace {
 
 using bench::InstantBoard;
 
-// Echoes every command: over serial with its CR LF, over TCP as sent.
-uint32_t Echo(const uint8_t* command, uint32_t count, InstantBoard::Reply& reply) {
-  const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(reply.size()));
-  std::memcpy(reply.data(), command, n);
-  return n;
-}
-
 void Exchange(benchmark::State& state, const char* id) {
   bench::ZeroClock clock;
-  InstantBoard board(Echo);
+  InstantBoard board(bench::Echo);
   DeviceManager manager(board, clock);
   Connection connection(id);
   manager.Connect(connection);

@@ -8,6 +8,19 @@
 
 namespace pinwright::test {
 
+// Sized once up front: GCC 12 at -O3 takes an insert into a vector that is
+// exactly full (one built from a short brace list) for a write past its
+// end (-Warray-bounds), although that branch runs only when there is room.
+Bytes Framed(const Bytes& head, const Bytes& body) {
+  Bytes reply;
+  reply.reserve(head.size() + body.size() + 2);
+  reply.insert(reply.end(), head.begin(), head.end());
+  reply.insert(reply.end(), body.begin(), body.end());
+  reply.push_back(0x0D);
+  reply.push_back(0x0A);
+  return reply;
+}
+
 int ScriptedTransport::Count(const std::string& prefix) const {
   return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& entry) {
     return entry.compare(0, prefix.size(), prefix) == 0;

@@ -18,6 +18,9 @@ namespace pinwright::test {
 
 using Bytes = std::vector<uint8_t>;
 
+// `head`, then `body`, then CR LF: a reply as the board frames it.
+Bytes Framed(const Bytes& head, const Bytes& body);
+
 class VirtualClock final : public Clock {
  public:
   void Sleep(std::chrono::milliseconds duration) override {

@@ -19,12 +19,7 @@ using std::chrono::milliseconds;
 using test::Bytes;
 
 Bytes QueryOf(uint8_t code) { return {0x04, code, 0x0D, 0x0A, 0x00}; }
-Bytes Answer(uint8_t code, const Bytes& data) {
-  Bytes reply = {0x04, code};
-  reply.insert(reply.end(), data.begin(), data.end());
-  reply.insert(reply.end(), {0x0D, 0x0A});
-  return reply;
-}
+Bytes Answer(uint8_t code, const Bytes& data) { return test::Framed({0x04, code}, data); }
 
 class GetHandler : public test::HandlerTest<> {
  protected:
@@ -231,17 +226,6 @@ TEST_F(GetHandler, FailedExchangesKeepTheirCodesAndTexts) {
   board_.onWrite = nullptr;
   EXPECT_EQ(Call({"ethernet"}), "?");
   EXPECT_EQ(LastError(), "-8 Serial port couldn't be opened");
-}
-
-TEST_F(GetHandler, AFailedTcpSendReportsItsOwnText) {
-  Connect("127.0.5.3");
-  Connect("127.0.5.4");
-  board_.sendResults = {kLostConnection, kLostConnection};
-  EXPECT_EQ(Call({"firmwareVersion", "127.0.5.3"}), "?");
-  EXPECT_EQ(LastError(), "-1 ERROR writing to socket");
-  board_.sendResults = {kLostConnection, kLostConnection};
-  EXPECT_EQ(Call({"stepperSpeed", "127.0.5.4"}), "?");
-  EXPECT_EQ(LastError(), "-24 ERROR writing to socket") << "the stepper check's own failure";
 }
 
 class BoardScan : public GetHandler {

@@ -68,6 +68,45 @@ Bytes Pty::Received() {
 
 namespace {
 
+// Writes `fd` full; answers once it takes not one byte more (a pty that
+// refuses a large write may still have room for a small one).
+void WriteUntilFull(int fd) {
+  const Bytes filler(1024, 0x55);
+  for (const size_t size : {filler.size(), size_t{1}}) {
+    while (::write(fd, filler.data(), size) > 0) {
+    }
+  }
+}
+
+}  // namespace
+
+void Pty::StopReading() {
+  // The plug-in's end here is an open of its own: its flags are not the
+  // plug-in's.
+  ::fcntl(device_, F_SETFL, ::fcntl(device_, F_GETFL) | O_NONBLOCK);
+  // A moment after each write, the board's end takes into its own buffer
+  // what fits there (4095 bytes) and makes room in the pty again; once that
+  // buffer is full, nothing moves any more.
+  constexpr int kBoardEndHolds = 4095;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int waiting = 0;
+  while ((::ioctl(board_, FIONREAD, &waiting) != 0 || waiting < kBoardEndHolds) &&
+         std::chrono::steady_clock::now() < deadline) {
+    WriteUntilFull(device_);
+    ::usleep(200);
+  }
+  WriteUntilFull(device_);
+}
+
+void Pty::ResumeReading() {
+  ::fcntl(board_, F_SETFL, ::fcntl(board_, F_GETFL) | O_NONBLOCK);
+  Bytes bytes(4096);
+  while (::read(board_, bytes.data(), bytes.size()) > 0) {
+  }
+}
+
+namespace {
+
 sockaddr_in Port5001(const std::string& address) {
   sockaddr_in where{};
   where.sin_family = AF_INET;

@@ -2,6 +2,10 @@
 // name in a temporary port directory, and a loopback listener on port 5001.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "fakes.h"
@@ -34,6 +38,11 @@ class Pty {
   void Send(const Bytes& bytes);
   // What has arrived from the plug-in so far.
   Bytes Received();
+  // The board stops reading: returns once the pty takes no more bytes from
+  // the plug-in's end.
+  void StopReading();
+  // And reads again: whatever waits for it is taken and dropped.
+  void ResumeReading();
 
  private:
   // Bytes queued at the plug-in's end, unread.
@@ -78,5 +87,17 @@ class Peer {
 int ConnectTo(const std::string& address);
 
 int OpenFileCount();
+
+// Answers what `call` answers. A call that has not come back within `bound`
+// fails the test, and `board` reads again so that it does come back.
+template <typename Call>
+auto EndsWithin(std::chrono::seconds bound, Pty& board, Call call) {
+  auto running = std::async(std::launch::async, call);
+  if (running.wait_for(bound) != std::future_status::ready) {
+    ADD_FAILURE() << "still waiting for the board after " << bound.count() << " s";
+    board.ResumeReading();
+  }
+  return running.get();
+}
 
 }  // namespace pinwright::test

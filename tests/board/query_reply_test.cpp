@@ -44,10 +44,9 @@ Decoded Decode(const Bytes& reply, uint8_t fill = 0xEE, const std::string& befor
   return out;
 }
 
-Bytes Query(uint8_t code, Bytes data, bool lineEnd = true) {
-  Bytes reply = {0x04, code};
-  reply.insert(reply.end(), data.begin(), data.end());
-  if (lineEnd) reply.insert(reply.end(), {0x0D, 0x0A});
+Bytes Query(uint8_t code, const Bytes& data, bool lineEnd = true) {
+  Bytes reply = test::Framed({0x04, code}, data);
+  if (!lineEnd) reply.resize(reply.size() - 2);
   return reply;
 }
 

@@ -47,15 +47,9 @@ class ReadReply : public ::testing::Test {
 
 // 02 03 AH AL, the count, the data, CR LF.
 Bytes EepromReply(const Bytes& data) {
-  Bytes reply = {0x02,
-                 0x03,
-                 0x00,
-                 0x00,
-                 static_cast<uint8_t>(data.size() >> 8),
-                 static_cast<uint8_t>(data.size())};
-  reply.insert(reply.end(), data.begin(), data.end());
-  reply.insert(reply.end(), {0x0D, 0x0A});
-  return reply;
+  return test::Framed({0x02, 0x03, 0x00, 0x00, static_cast<uint8_t>(data.size() >> 8),
+                       static_cast<uint8_t>(data.size())},
+                      data);
 }
 
 TEST_F(ReadReply, InputStateIsOneSignedByte) {

@@ -96,6 +96,20 @@ TEST_F(PosixSerial, ReadsTakeOnlyWhatIsQueuedAndJudgeTheirOwnBytes) {
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{6, 7, 8, 9}));
 }
 
+// The bound passes on the transport's clock: here in virtual time.
+TEST_F(PosixSerial, AWriteThatThePortDoesNotTakeWithinASecondFails) {
+  Pty board(ports_ / "COM3");
+  Connection connection("COM3");
+  ASSERT_EQ(Open(connection).first, 0);
+  board.StopReading();
+  const std::chrono::milliseconds before = clock_.now;
+  const Bytes command = {0x03, 0x01, 0x0D, 0x01, 0x0D, 0x0A};
+  EXPECT_EQ(test::EndsWithin(std::chrono::seconds(10), board,
+                             [&] { return transport_.SerialWrite(connection, command.data(), 6); }),
+            kSerialWriteFailed);
+  EXPECT_EQ((clock_.now - before).count(), 1000);
+}
+
 TEST_F(PosixSerial, ASecondOpenOfTheSamePortFailsLoudly) {
   Pty board(ports_ / "COM3");
   std::filesystem::create_symlink(ports_ / "COM3", ports_ / "com3");

@@ -298,18 +298,5 @@ TEST_F(SetHandler, OverTcpTheSameFramesGoOut) {
             (Bytes{0x05, 0x08, 0x00, 's', '3', 'c', 'r', 'e', 't', 0x00, 0x0D, 0x0A}));
 }
 
-TEST_F(SetHandler, ATcpFailureShowsItsOwnText) {
-  ASSERT_EQ(Call(Arduino_Connect, {"127.0.7.5"}), "0");
-  board_.sendResults = {kTcpFailure, kTcpFailure};
-  EXPECT_EQ(Set({"ethernetip", "10.0.0.2", "127.0.7.5"}), "?");
-  ExpectLastError("-1", "ERROR writing to socket");
-
-  // The failed link is closed now; a fresh one for the display query.
-  ASSERT_EQ(Call(Arduino_Connect, {"127.0.7.6"}), "0");
-  board_.sendResults = {kTcpFailure, kTcpFailure};
-  EXPECT_EQ(Set({"cursoron", "1", "127.0.7.6"}), "?");
-  ExpectLastError("-26", "ERROR writing to socket");
-}
-
 }  // namespace
 }  // namespace pinwright

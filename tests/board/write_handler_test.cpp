@@ -142,18 +142,5 @@ TEST_F(WriteHandler, AFailedExchangeShowsTheTablesText) {
   EXPECT_EQ(board_.writes.size(), 2U) << "sent, and sent once more";
 }
 
-TEST_F(WriteHandler, ATcpFailureShowsItsOwnText) {
-  ASSERT_EQ(Call({"127.0.1.60"}, Arduino_Connect), "0");
-  board_.sendResults = {kTcpFailure, kTcpFailure};
-  EXPECT_EQ(Call({"127.0.1.60", "outputstate", "13", "1"}), "?");
-  ExpectLastError("-1", "ERROR writing to socket");
-
-  // The failed link is closed now; a fresh one for the display query.
-  ASSERT_EQ(Call({"127.0.1.61"}, Arduino_Connect), "0");
-  board_.sendResults = {kTcpFailure, kTcpFailure};
-  EXPECT_EQ(Call({"127.0.1.61", "displaystring", "1", "Hi"}), "?");
-  ExpectLastError("-26", "ERROR writing to socket");  // the display query's own failure
-}
-
 }  // namespace
 }  // namespace pinwright

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "board/board_codes.h"
 #include "board/device_manager.h"
 #include "board/transport/os_transport.h"
 #include "board_process.h"
@@ -97,10 +98,10 @@ TEST_F(BoardFaultsE2E, TcpBoardThatVanishesLeavesTheRecordWithoutALink) {
   Connection& link = Open("127.0.3.6");
   ASSERT_TRUE(board.Command("away on"));
   std::string result;
-  const int32_t code = Exchange(link, result);
-  EXPECT_NE(code, 0);
+  EXPECT_EQ(Exchange(link, result), kTcpFailure) << "the reconnect found no listener";
+  EXPECT_EQ(manager_.lastTransportFailure, "ERROR writing to socket");
   EXPECT_LT(elapsed_, 5s);
-  EXPECT_EQ(link.socket, kNoSocket) << "the reconnect found no listener";
+  EXPECT_EQ(link.socket, kNoSocket);
   EXPECT_EQ(manager_.Transact(link, kSetCommand, sizeof kSetCommand, result, 2), -20);
 }
 

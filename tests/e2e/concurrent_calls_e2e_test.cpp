@@ -5,12 +5,16 @@
 // every answer stays the one a lone caller would get.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "board/board_lock.h"
 #include "board_process.h"
 #include "e2e_fixture.h"
 #include "fmwrapper_control.h"
@@ -42,6 +46,13 @@ std::string LastError(const fmwrapper::Env& env) {
   fmwrapper::Result result;
   GetLastErrorCode(env.get(), result.get());
   return result.Text();
+}
+
+// Whether a thread (another one) holds the board-work lock now.
+bool BoardWorkIsHeld() {
+  if (!BoardWorkMutex().try_lock()) return true;
+  BoardWorkMutex().unlock();
+  return false;
 }
 
 class ConcurrentCalls : public testing::BoardLinkTest<> {
@@ -113,6 +124,40 @@ TEST_F(ConcurrentCalls, ConnectExchangeAndDisconnectFromSeveralThreads) {
   EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.40");
   const fmwrapper::Env env(0xC0C0);
   EXPECT_EQ(Call(Arduino_Disconnect, env, {"127.0.3.40"}), "0");
+}
+
+// A board that stops reading holds a write for the write's bound only: the
+// call then fails and lets go of the board lock, and another thread's call
+// on another board goes on.
+TEST_F(ConcurrentCalls, AWriteThatAStalledBoardNeverTakesGivesUpWithinASecond) {
+  vboard::testing::BoardProcess answering({"--tcp", "127.0.3.57"});
+  test::Pty stalled(ports_ / "stalled");
+  const fmwrapper::Env env(0xC0D0);
+  const fmwrapper::Env otherEnv(0xC0D1);
+  ASSERT_EQ(Call(Arduino_Connect, env, {"stalled"}), "0");
+  ASSERT_EQ(Call(Arduino_Connect, otherEnv, {"127.0.3.57"}), "0");
+  stalled.StopReading();
+
+  std::atomic<bool> writeEnded{false};
+  // Made while the write holds the board lock.
+  auto otherCall = std::async(std::launch::async, [&] {
+    while (!writeEnded && !BoardWorkIsHeld()) std::this_thread::yield();
+    return Call(Arduino_Get, otherEnv, {"firmwareVersion", "127.0.3.57"});
+  });
+  std::chrono::milliseconds::rep tookMs = 0;
+  const std::string answer = test::EndsWithin(std::chrono::seconds(10), stalled, [&] {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string written = Call(Arduino_Write, env, {"stalled", "outputstate", "13", "1"});
+    tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - start)
+                 .count();
+    writeEnded = true;
+    return written + " " + LastError(env);
+  });
+  EXPECT_EQ(answer, "? -9");
+  EXPECT_GE(tookMs, 900) << "the port had its second";
+  EXPECT_LT(tookMs, 3000);
+  EXPECT_EQ(otherCall.get(), "1.0.0.16");
 }
 
 }  // namespace

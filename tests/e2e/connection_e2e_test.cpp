@@ -47,7 +47,8 @@ TEST_F(ConnectionE2E, TcpConnectAndNothingListening) {
   EXPECT_EQ(host_.LastError(), "-21");
 
   EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.3.2"}), "?");
-  EXPECT_NE(host_.LastError(), "0");
+  EXPECT_EQ(host_.LastError(), "-1");
+  EXPECT_EQ(host_.LastErrorMessage(), "Unable to connect to server!\n");
   EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.1");
   EXPECT_EQ(host_.Call("Arduino_Disconnect", {"127.0.3.1"}), "0");
 }
@@ -81,7 +82,7 @@ TEST_F(RebootE2E, ABoardThatStaysAwayIsLeftDisconnected) {
 
 TEST_F(ConnectionE2E, RepeatedConnectsLeaveNoOpenFiles) {
   VirtualBoardProcess serialBoard({"--serial", "COM5", "--port-dir", ports_.path()});
-  VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.4"});
+  VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.4", "--trace"});
   UseClock(zeroClock_);
   // One round first, so lazily opened process-wide files are not counted.
   ASSERT_EQ(host_.Call("Arduino_Connect", {"COM5"}), "0");
@@ -90,6 +91,9 @@ TEST_F(ConnectionE2E, RepeatedConnectsLeaveNoOpenFiles) {
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(host_.Call("Arduino_Connect", {"COM5"}), "0") << "cycle " << i;
     ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.3.4"}), "0") << "cycle " << i;
+    // Taken by the board before the next connect: its listen queue is short,
+    // and a connect that finds it full is tried again only after 1, 2, 4 s.
+    ASSERT_TRUE(tcpBoard.WaitForLine("link open")) << "cycle " << i;
     ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM5"}), "0");
     ASSERT_EQ(host_.Call("Arduino_Disconnect", {"127.0.3.4"}), "0");
   }

@@ -110,7 +110,16 @@ TEST_F(EntryPoint, EveryMessageIsReadFromItsOwnRecord) {
   SetCurrentCallRecord(&TestRecord());
 }
 
-TEST_F(EntryPoint, ANullRecordIsIgnored) { FMExternCallProc(nullptr); }
+TEST_F(EntryPoint, ANullRecordIsIgnored) {
+  ASSERT_EQ(Init(57), 57);
+  const size_t events = fmwrapper::RegistryEvents().size();
+  const uint64_t calls = fmwrapper::CallCount();
+  FMExternCallProc(nullptr);
+  EXPECT_EQ(fmwrapper::CallCount(), calls) << "no host call";
+  EXPECT_EQ(fmwrapper::RegistryEvents().size(), events);
+  EXPECT_EQ(CurrentCallRecord(), &TestRecord()) << "the last record stays the current one";
+  EXPECT_TRUE(IsInitialised());
+}
 
 }  // namespace
 }  // namespace pinwright::testing

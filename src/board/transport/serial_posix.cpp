@@ -16,9 +16,15 @@
 
 #include "board/board_codes.h"
 #include "board/transport/os_transport.h"
+#include "board/transport/poll_posix.h"
 
 namespace pinwright {
 namespace {
+
+// A board that stops reading (a sketch that hangs, a pty nobody reads) must
+// not hold the host's thread, and the board lock with it, for ever: what the
+// port has not taken by then fails the write.
+constexpr std::chrono::milliseconds kWriteBound{1000};
 
 std::string PortPath(const std::string& connectionId) {
   if (connectionId.find('/') != std::string::npos) return connectionId;
@@ -79,7 +85,9 @@ int32_t OsTransport::SerialOpen(Connection& connection) {
   }
   if (!S_ISCHR(info.st_mode)) return kSerialOpenFailed;
 
-  // O_NONBLOCK so that the open itself cannot wait for a carrier.
+  // O_NONBLOCK so that the open itself cannot wait for a carrier. It stays:
+  // reads take only what is queued, and a write waits for room within its
+  // bound on the clock, never in the kernel.
   FdGuard fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno != ENOENT) Print("ERROR!!!");
@@ -95,8 +103,6 @@ int32_t OsTransport::SerialOpen(Connection& connection) {
     return kSerialOpenFailed;
   }
   ::ioctl(fd.get(), TIOCEXCL);
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
   connection.serialHandle = fd.release();
   const int port = Fd(connection);
@@ -144,12 +150,30 @@ int32_t OsTransport::SerialRead(const Connection& connection, uint8_t* buffer, u
 int32_t OsTransport::SerialWrite(const Connection& connection, const uint8_t* bytes,
                                  uint32_t count) {
   const int port = Fd(connection);
+  const std::chrono::milliseconds start = clock().Now();
   uint32_t written = 0;
   while (written < count) {
     const ssize_t n = ::write(port, bytes + written, count - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kSerialWriteFailed;
-    written += static_cast<uint32_t>(n);
+    const int error = n < 0 ? errno : 0;
+    if (n > 0) {
+      written += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (error == EINTR) continue;
+    const std::chrono::milliseconds left = kWriteBound - (clock().Now() - start);
+    int ready = 0;
+    if (error == EAGAIN && left.count() > 0) {
+      clock().WaitFor(left, [&](std::chrono::milliseconds timeout) {
+        ready = PollFor(port, POLLOUT, timeout);
+        return ready != 0;
+      });
+    }
+    if (ready <= 0) {
+      // The rest of a failed command must never reach the board later, and
+      // a close would wait (up to 30 s on a real port) for it to drain.
+      ::tcflush(port, TCOFLUSH);
+      return kSerialWriteFailed;
+    }
   }
   return kNoError;
 }

@@ -13,6 +13,7 @@
 #include "board/board_codes.h"
 #include "board/ipv4_address.h"
 #include "board/transport/os_transport.h"
+#include "board/transport/poll_posix.h"
 #include "board/transport/tcp_failure_texts.h"
 
 namespace pinwright {
@@ -25,24 +26,9 @@ using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
 int Fd(const Connection& connection) { return static_cast<int>(connection.socket); }
 
-int PollMs(std::chrono::milliseconds bound) {
-  return bound.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bound.count());
-}
-
 void SetNonBlocking(int fd, bool on) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
-}
-
-// One poll of `fd` for `events`, at most `timeout` long; 0 when the time
-// passed, negative when the poll failed.
-int PollFor(int fd, short events, std::chrono::milliseconds timeout) {
-  pollfd waiting{fd, events, 0};
-  int ready = 0;
-  do {
-    ready = ::poll(&waiting, 1, PollMs(timeout));
-  } while (ready < 0 && errno == EINTR);
-  return ready;
 }
 
 // Connects within `bound` on `clock`; the socket is left in blocking mode.
