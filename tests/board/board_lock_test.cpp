@@ -51,6 +51,12 @@ class LockCheckingTransport final : public Transport {
   int32_t TcpClose(const Connection& connection) override {
     return Note("tcp close", [&] { return board_.TcpClose(connection); });
   }
+  void TcpDiscardPending(const Connection& connection) override {
+    Note("tcp discard", [&] {
+      board_.TcpDiscardPending(connection);
+      return 0;
+    });
+  }
 
   std::vector<std::string> operations;
 
