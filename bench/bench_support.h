@@ -146,4 +146,18 @@ inline std::string TimeCalls(benchmark::State& state, HostFunctionHandler handle
   return result.Text();
 }
 
+// Times calls of `handler` against `board`, open as COM3; the benchmark is
+// skipped when the board cannot be opened or answers other than `expected`.
+inline void TimeCallsOnSerialBoard(benchmark::State& state, InstantBoard& board,
+                                   HostFunctionHandler handler,
+                                   const std::vector<std::string>& parameters,
+                                   const std::string& expected) {
+  const SerialBoardInPlugin plugged(board);
+  if (!plugged.connected()) {
+    state.SkipWithError("connect failed");
+    return;
+  }
+  if (TimeCalls(state, handler, parameters) != expected) state.SkipWithError("wrong answer");
+}
+
 }  // namespace pinwright::bench

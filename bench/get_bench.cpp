@@ -32,10 +32,7 @@ void BM_GetFirmwareVersion(benchmark::State& state) {
   const HostFunctionHandler handler = bench::Registered("Arduino_Get");
   {
     InstantBoard board(FirmwareVersion);
-    const bench::SerialBoardInPlugin plugged(board);
-    if (bench::TimeCalls(state, handler, {"firmwareVersion"}) != "1.0.0.16") {
-      state.SkipWithError("wrong answer");
-    }
+    bench::TimeCallsOnSerialBoard(state, board, handler, {"firmwareVersion"}, "1.0.0.16");
   }
   bench::Send(kHostMessageShutdown);
 }

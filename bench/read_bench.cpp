@@ -21,14 +21,7 @@ uint32_t InputsAtOne(const uint8_t* command, uint32_t count, InstantBoard::Reply
 // Target: under 5 microseconds a call.
 void BM_ReadInputStateCall(benchmark::State& state) {
   InstantBoard board(InputsAtOne);
-  const bench::SerialBoardInPlugin plugged(board);
-  if (!plugged.connected()) {
-    state.SkipWithError("connect failed");
-    return;
-  }
-  if (bench::TimeCalls(state, Arduino_Read, {"COM3", "inputState", "13"}) != "1") {
-    state.SkipWithError("wrong answer");
-  }
+  bench::TimeCallsOnSerialBoard(state, board, Arduino_Read, {"COM3", "inputState", "13"}, "1");
 }
 BENCHMARK(BM_ReadInputStateCall);
 

@@ -12,14 +12,7 @@ namespace {
 // Target: under 5 microseconds a call.
 void BM_SetLcdEnabledCall(benchmark::State& state) {
   bench::InstantBoard board(bench::Echo);
-  const bench::SerialBoardInPlugin plugged(board);
-  if (!plugged.connected()) {
-    state.SkipWithError("connect failed");
-    return;
-  }
-  if (bench::TimeCalls(state, Arduino_Set, {"lcdEnabled", "1", "COM3"}) != "1") {
-    state.SkipWithError("wrong answer");
-  }
+  bench::TimeCallsOnSerialBoard(state, board, Arduino_Set, {"lcdEnabled", "1", "COM3"}, "1");
 }
 BENCHMARK(BM_SetLcdEnabledCall);
 

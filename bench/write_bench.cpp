@@ -21,14 +21,8 @@ uint32_t TakesWrites(const uint8_t* command, uint32_t count, InstantBoard::Reply
 // Target: under 5 microseconds a call.
 void BM_WriteOutputStateCall(benchmark::State& state) {
   InstantBoard board(TakesWrites);
-  const bench::SerialBoardInPlugin plugged(board);
-  if (!plugged.connected()) {
-    state.SkipWithError("connect failed");
-    return;
-  }
-  if (bench::TimeCalls(state, Arduino_Write, {"COM3", "outputState", "13", "1"}) != "0") {
-    state.SkipWithError("wrong answer");
-  }
+  bench::TimeCallsOnSerialBoard(state, board, Arduino_Write, {"COM3", "outputState", "13", "1"},
+                                "0");
 }
 BENCHMARK(BM_WriteOutputStateCall);
 
