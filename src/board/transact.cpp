@@ -1,7 +1,8 @@
 // One command/reply exchange with a board: the waits, the single resend of a
 // serial command, the reconnects of a TCP link. A reply may reach the
 // computer in pieces on either link: the pieces are gathered until the reply
-// ends in CR LF.
+// ends in CR LF and is as long as its layout fixes. A board that sends a
+// shorter reply has it taken when the waits run out.
 #include <chrono>
 
 #include "board/board_codes.h"
@@ -85,7 +86,7 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
       continue;
     }
     if (pollResult == kReadFailed || (!reply.Whole() && reply.room() == 0)) return kReadFailed;
-    if (reply.Whole()) break;
+    if (reply.Complete(command, length)) break;
   }
   // The waits ran out on an answer that never ended: -23.
   if (pollResult != kNoError) return reply.Answers(command) ? kReadFailed : pollResult;
@@ -115,8 +116,8 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
   };
   GatheredReply reply;
   bool heard = false;
-  // Receives until the reply has ended; a receive that brings nothing within
-  // its bound, or fails, ends the gathering. Only the board's error reply
+  // Receives until the reply is complete; a receive that brings nothing
+  // within its bound, or fails, ends the gathering. Only the board's error reply
   // ends it without answering the command.
   const auto gather = [&]() -> int32_t {
     reply.Restart();
@@ -129,7 +130,7 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
       reply.SetAsideOtherReplies(command);
       heard = heard || received > 0;
       if (code != kNoError) return code;
-      if (received == 0 || reply.Whole()) break;
+      if (received == 0 || reply.Complete(command, length)) break;
     }
     return kNoError;
   };

@@ -1,6 +1,7 @@
 // Replies that reach the computer in pieces, as from a board behind a slow
 // link: on either link, every way of cutting a reply gives the answer of the
-// whole reply, and the command goes out once.
+// whole reply, and the command goes out once. Data may hold 0D 0A, and a cut
+// just after them must not pass for the reply's end.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "board/device_manager.h"
+#include "board/protocol/frame.h"
 #include "fakes.h"
 
 namespace pinwright {
 namespace {
 
 using test::Bytes;
+using test::Framed;
 using test::ScriptedTransport;
 using test::VirtualClock;
 using Pieces = std::vector<Bytes>;
@@ -24,6 +27,7 @@ struct Case {
   Bytes reply;
   int32_t mode;
   std::string answer;
+  int32_t code = kNoError;
 };
 
 const Case kCases[] = {
@@ -53,6 +57,51 @@ const Case kCases[] = {
      kTypeOfDataNumber,
      "home net"},
     {"set echo", {0x05, 0x06, 'n', 'e', 't', 0x0D, 0x0A}, {}, kTypeOfDataNumber, "0"},
+    // Data holding 0D 0A.
+    {"ethernet query of 13.10.1.2",
+     {0x04, 0x03, 0x0D, 0x0A, 0x00},
+     {0x04, 0x03, 0x0D, 0x0A, 0x01, 0x02, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     "13.10.1.2"},
+    {"sensor reading 0D0A",
+     {0x02, 0x02, 0x0E, 0x0D, 0x0A},
+     {0x02, 0x02, 0x0E, 0x0D, 0x0A, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     "3338"},
+    {"eeprom number 0D0A",
+     {0x02, 0x03, 0x00, 0x00, 0x00, 0x02, 0x0D, 0x0A},
+     {0x02, 0x03, 0x00, 0x00, 0x00, 0x02, 0x0D, 0x0A, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     "3338"},
+    // A count of 13 (00 0D) and text that starts with LF.
+    {"eeprom text after a count ending 0D",
+     {0x02, 0x03, 0x00, 0x00, 0x00, 0x0D, 0x0D, 0x0A},
+     Framed({0x02, 0x03, 0x00, 0x00, 0x00, 0x0D},
+            {'\n', 'l', 'i', 'n', 'e', ' ', 't', 'w', 'o', '\r', '\n', 'o', 'k'}),
+     kTypeOfDataText,
+     "\nline two\r\nok"},
+    {"wifiSSID set of a name holding CR LF",
+     {0x05, 0x07, 0x00, 'a', 0x0D, 0x0A, 'b', 0x00, 0x0D, 0x0A},
+     {},
+     kTypeOfDataNumber,
+     "0"},
+};
+
+// Replies shorter than their layout, from a board that sends no more: each
+// is taken once the waits run out and decoded as a short reply always was.
+const Case kShortReplies[] = {
+    {"display write answered without its line",
+     {0x03, 0x04, 0x01, 'H', 'i', 0x00, 0x0D, 0x0A},
+     {0x03, 0x04, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     "",
+     kInvalidResponse},
+    {"eeprom read answered without its data",
+     {0x02, 0x03, 0x00, 0x00, 0x00, 0x04, 0x0D, 0x0A},
+     {0x02, 0x03, 0x00, 0x00, 0x00, 0x04, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     kCouldNotParse,
+     kInvalidResponse},
 };
 
 // The reply whole, in two pieces at every cut, and byte by byte.
@@ -117,6 +166,18 @@ TEST_P(SplitReply, EveryCutGivesTheWholeReplysAnswer) {
       EXPECT_EQ(CommandsSent(), 1u);
       EXPECT_EQ(Waits(), pieces.size());
     }
+  }
+}
+
+TEST_P(SplitReply, AShortReplyIsTakenWhenTheWaitsRunOut) {
+  for (const Case& c : kShortReplies) {
+    SCOPED_TRACE(c.name);
+    std::string result;
+    EXPECT_EQ(Exchange(c, {c.reply}, result), c.code);
+    EXPECT_EQ(result, c.answer);
+    EXPECT_EQ(CommandsSent(), 1u) << "a begun reply is never asked for again";
+    // Every poll of the schedule, or one more receive that brings nothing.
+    EXPECT_EQ(Waits(), OverTcp() ? 2u : 73u);
   }
 }
 

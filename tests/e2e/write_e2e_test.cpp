@@ -109,15 +109,15 @@ TEST_P(WriteE2E, ASwitchedOffDisplayOrStepperGetsOnlyTheQuery) {
   EXPECT_EQ(State("stepperposition"), "0");
 }
 
-TEST_P(WriteE2E, ADisplayReplyWithoutItsLineIsInvalid) {
+TEST_P(WriteE2E, ADisplayReplyWithAnotherLineIsInvalid) {
   ASSERT_NO_FATAL_FAILURE(Start("127.0.8.6"));
   SwitchOn("lcdEnabled");
-  ASSERT_TRUE(board_->Command("bare-echo on"));
+  ASSERT_TRUE(board_->Command("wrong-line on"));
   EXPECT_EQ(Write({"displaystring", "1", "Hi"}), "?");
   EXPECT_EQ(host_.LastError(), "-22");
   EXPECT_EQ(host_.LastErrorMessage(), "Invalid response from Arduino");
   EXPECT_TRUE(Received("03 04 01 48 69 00 0D 0A"));
-  EXPECT_TRUE(Printed("-> 03 04 0D 0A"));
+  EXPECT_TRUE(Printed("-> 03 04 02 0D 0A"));
 }
 
 TEST_P(WriteE2E, A700ByteBlockGoesInPiecesAndIsStoredWhole) {

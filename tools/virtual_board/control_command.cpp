@@ -82,8 +82,7 @@ const char kControlHelp[] =
     "                     EEPROM address ADDR on\n"
     "  silent on|off      receive commands but neither run nor answer them\n"
     "  wrong-echo on|off  answer with a wrong second byte\n"
-    "  bare-echo on|off   answer write commands with their opcode and sub-code\n"
-    "                     only (a display write without its line)\n"
+    "  wrong-line on|off  answer a display write with the other line's number\n"
     "  split on|off       send every reply in two pieces, 150 ms apart\n"
     "  close              drop the current link: reset the TCP client, replace\n"
     "                     the pty by a new one\n"
@@ -137,7 +136,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   }
   if (name == "silent") return Switch(Kind::kSilent, words);
   if (name == "wrong-echo") return Switch(Kind::kWrongEcho, words);
-  if (name == "bare-echo") return Switch(Kind::kBareEcho, words);
+  if (name == "wrong-line") return Switch(Kind::kWrongLine, words);
   if (name == "split") return Switch(Kind::kSplit, words);
   if (name == "away") return Switch(Kind::kAway, words);
   if (name == "trace") return Switch(Kind::kTrace, words);

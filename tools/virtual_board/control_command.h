@@ -17,7 +17,7 @@ struct ControlCommand {
     kEeprom,
     kSilent,
     kWrongEcho,
-    kBareEcho,
+    kWrongLine,
     kSplit,
     kClose,
     kAway,

@@ -23,6 +23,8 @@ namespace {
 
 // How far apart the two pieces of a split reply go out.
 constexpr std::chrono::milliseconds kSplitGap{150};
+// The display write, whose reply repeats the line written.
+constexpr uint8_t kWriteDisplay = 0x04;
 // A rebooting board waits until the client has read the echo before it
 // drops the port (a pty drops unread bytes when it closes), but no longer
 // than the limit. The kernel hands bytes written to a pty on to the other
@@ -277,7 +279,10 @@ void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   if (silent_ || rebootDraining_) return;
   if (kind == LinkKind::kSerial && IgnoredWhileStarting()) return;
   Reply reply = Respond(frame, state_);
-  if (bareEcho_ && frame[0] == kOpWrite) reply.bytes = {reply.bytes[0], reply.bytes[1], kCr, kLf};
+  // Line 1 for 2 and 2 for 1, in a reply of full length.
+  if (wrongLine_ && reply.bytes[0] == kOpWrite && reply.bytes[1] == kWriteDisplay) {
+    reply.bytes[2] ^= 0x03;
+  }
   if (wrongEcho_) reply.bytes[1] ^= 0xFF;
   // An applied set is answered with its echo: opcode, code, value, CR LF.
   if (options_.corruptSetEcho && reply.bytes[0] == kOpSet && reply.bytes.size() > 4) {

@@ -100,7 +100,7 @@ class VirtualBoard {
   bool trace_ = false;
   bool silent_ = false;
   bool wrongEcho_ = false;
-  bool bareEcho_ = false;
+  bool wrongLine_ = false;
   bool split_ = false;
   bool away_ = false;
   bool rebooting_ = false;

@@ -99,8 +99,8 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
     case Kind::kWrongEcho:
       wrongEcho_ = command.on;
       break;
-    case Kind::kBareEcho:
-      bareEcho_ = command.on;
+    case Kind::kWrongLine:
+      wrongLine_ = command.on;
       break;
     case Kind::kSplit:
       split_ = command.on;

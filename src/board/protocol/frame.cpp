@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/device_manager.h"
+#include "board/protocol/reply_decoders.h"
 
 namespace pinwright {
 
@@ -13,6 +14,23 @@ uint8_t ReplyByte(const Reply& reply, int32_t index) {
     return 0x00;
   }
   return reply.buffer[static_cast<size_t>(index)];
+}
+
+uint32_t ExpectedReplyLength(const uint8_t* command, uint32_t length, const Reply& gathered) {
+  switch (command[0]) {
+    case kOpcodeRead:
+      return ReadReplyLength(command, gathered);
+    case kOpcodeWrite:
+      return WriteReplyLength(command);
+    case kOpcodeQuery:
+      return QueryReplyLength(command);
+    case kOpcodeSet:
+    case kOpcodeReboot:
+      // The whole command repeated.
+      return length;
+    default:
+      return 0;
+  }
 }
 
 int32_t EndCommand(DeviceManager& manager, uint8_t* buffer, size_t at) {

@@ -46,6 +46,13 @@ struct Reply {
 // The bytes the read or receive that ended the wait put at the buffer's start.
 uint32_t ReceivedBytes(const Reply& reply);
 
+// The least number of bytes, CR LF included, that a full reply to `command`
+// (`length` bytes sent) has, or 0 where its layout fixes none. Data bytes may
+// hold 0D 0A, so a reply cut just after them looks ended; its length tells.
+// `gathered` is the reply so far: an EEPROM reply gives its length in its
+// header.
+uint32_t ExpectedReplyLength(const uint8_t* command, uint32_t length, const Reply& gathered);
+
 // Byte `index` of the reply: 00 past the bytes received, so the same reply
 // always answers the same, whatever an earlier read left in the buffer.
 uint8_t ReplyByte(const Reply& reply, int32_t index);

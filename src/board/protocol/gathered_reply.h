@@ -1,6 +1,7 @@
 // The reply of one exchange as it comes in: a board behind a slow link, or a
 // long reply, reaches the computer in pieces, and each piece is added after
-// the ones before it until the reply has ended.
+// the ones before it until the reply has ended and is as long as its layout
+// says.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +28,14 @@ class GatheredReply {
   // At least 3 bytes, the last two CR LF.
   bool Whole() const {
     return count_ >= 3 && bytes_[count_ - 2] == 0x0D && bytes_[count_ - 1] == 0x0A;
+  }
+  // Whole, and as long as its layout fixes (`length` bytes of `command`
+  // sent): data that hold 0D 0A do not end it early. The board's error reply
+  // has no layout. A full buffer takes no more.
+  bool Complete(const uint8_t* command, uint32_t length) const {
+    if (!Whole()) return false;
+    if (IsErrorReply() || room() == 0) return true;
+    return count_ >= ExpectedReplyLength(command, length, reply());
   }
   // Its first two bytes repeat the command's: the answer to it has begun.
   bool Answers(const uint8_t* command) const {

@@ -53,29 +53,40 @@ int32_t Fail(std::string& result) {
 
 using Decoder = int32_t (*)(const Reply&, int32_t, std::string&);
 
-// Indexed by query code; codes outside the table have no decoder.
-constexpr std::array<Decoder, 20> kDecoders = {
-    nullptr,
-    DecodeFirmwareVersion,
-    DecodeLanType,
-    DecodeIpAddress,
-    DecodeIpAddress,
-    DecodeBoardInfo,
-    DecodeLcdSetting,
-    DecodeEnabledFlag,
-    DecodeStepperSetting,
-    DecodeEnabledFlag,
-    DecodePinSetting,
-    DecodeNotImplemented,
-    DecodeNotImplemented,
-    DecodeWifiText,
-    DecodeMacAddress,
-    DecodeStepperNumber,
-    DecodeStepperNumber,
-    DecodeStepperNumber,
-    DecodeStepperMode,
-    DecodeWifiText,
+// A query code's decoder, and the length its layout fixes: the two echoed
+// bytes, the data, CR LF; 0 where none is fixed.
+struct Layout {
+  Decoder decode;
+  uint32_t length;
 };
+
+constexpr uint32_t Data(uint32_t bytes) { return static_cast<uint32_t>(kDataStart) + bytes + 2; }
+// Texts end at their first 00, which a board may leave out.
+constexpr uint32_t kUpToLineEnd = 0;
+
+// Indexed by query code; codes outside the table have no decoder.
+constexpr std::array<Layout, 20> kLayouts = {{
+    {nullptr, kUpToLineEnd},
+    {DecodeFirmwareVersion, Data(4)},
+    {DecodeLanType, Data(1)},
+    {DecodeIpAddress, Data(4)},
+    {DecodeIpAddress, Data(4)},
+    {DecodeBoardInfo, Data(kBoardPins)},
+    {DecodeLcdSetting, Data(6)},
+    {DecodeEnabledFlag, Data(1)},
+    {DecodeStepperSetting, Data(4)},
+    {DecodeEnabledFlag, Data(1)},
+    {DecodePinSetting, Data(2)},
+    {DecodeNotImplemented, kUpToLineEnd},
+    {DecodeNotImplemented, kUpToLineEnd},
+    {DecodeWifiText, kUpToLineEnd},
+    {DecodeMacAddress, Data(6)},
+    {DecodeStepperNumber, Data(2)},
+    {DecodeStepperNumber, Data(2)},
+    {DecodeStepperNumber, Data(2)},
+    {DecodeStepperMode, Data(1)},
+    {DecodeWifiText, kUpToLineEnd},
+}};
 
 }  // namespace
 
@@ -186,9 +197,9 @@ int32_t DecodeStepperMode(const Reply& reply, int32_t, std::string& result) {
 int32_t DecodeQueryReply(DeviceManager&, const uint8_t* command, int32_t, const Reply& reply,
                          std::string& result, int32_t mode) {
   const uint8_t code = command[1];
-  if (code >= kDecoders.size() || kDecoders[code] == nullptr) return kNotImplemented;
+  if (code >= kLayouts.size() || kLayouts[code].decode == nullptr) return kNotImplemented;
   try {
-    return kDecoders[code](reply, mode, result);
+    return kLayouts[code].decode(reply, mode, result);
   } catch (const std::bad_alloc&) {
     // Out of memory while building the text: report it as an unreadable reply.
     try {
@@ -197,6 +208,11 @@ int32_t DecodeQueryReply(DeviceManager&, const uint8_t* command, int32_t, const 
     }
     return kInvalidResponse;
   }
+}
+
+uint32_t QueryReplyLength(const uint8_t* command) {
+  const uint8_t code = command[1];
+  return code < kLayouts.size() ? kLayouts[code].length : kUpToLineEnd;
 }
 
 }  // namespace pinwright

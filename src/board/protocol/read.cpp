@@ -12,6 +12,18 @@ namespace {
 
 constexpr uint32_t kEepromCountHigh = 4;
 constexpr uint32_t kEepromData = 6;
+// The window the plug-in reads from. A count past it is no length to wait
+// for; the decoder refuses a reply that falls short of its count anyway.
+constexpr uint32_t kMostEepromCount = 700;
+constexpr uint32_t kLineEnd = 2;
+// 02 01, the pin, its level, CR LF; 02 02, the pin, the reading's two bytes,
+// CR LF.
+constexpr uint32_t kInputStateReply = 6;
+constexpr uint32_t kAnalogReply = 7;
+
+uint32_t EepromCount(const Reply& reply) {
+  return ReplyByte(reply, kEepromCountHigh) * 256U + ReplyByte(reply, kEepromCountHigh + 1);
+}
 
 // All data bytes as one signed big-endian number; of more than eight bytes
 // the last eight count.
@@ -22,8 +34,7 @@ int64_t BigEndianSigned(const uint8_t* data, uint32_t count, uint8_t signByte) {
 }
 
 int32_t DecodeEeprom(const Reply& reply, std::string& result, int32_t mode) {
-  const uint32_t count =
-      ReplyByte(reply, kEepromCountHigh) * 256U + ReplyByte(reply, kEepromCountHigh + 1);
+  const uint32_t count = EepromCount(reply);
   // A block cut short is no successful read.
   if (kEepromData + count > ReceivedBytes(reply)) {
     result = kCouldNotParse;
@@ -57,6 +68,24 @@ int32_t DecodeReadReply(DeviceManager&, const uint8_t* command, int32_t, const R
       // The firmware answers I2C and SPI reads, but what they return is not
       // decoded.
       return kNotImplemented;
+  }
+}
+
+uint32_t ReadReplyLength(const uint8_t* command, const Reply& gathered) {
+  switch (command[1]) {
+    case kReadInputState:
+      return kInputStateReply;
+    case kReadAnalog:
+      return kAnalogReply;
+    case kReadEeprom: {
+      // Until the header is in, only the least an EEPROM reply has.
+      if (ReceivedBytes(gathered) < kEepromData) return kEepromData + kLineEnd;
+      const uint32_t count = EepromCount(gathered);
+      return count <= kMostEepromCount ? kEepromData + count + kLineEnd : 0;
+    }
+    default:
+      // I2C and SPI replies carry what the device sent.
+      return 0;
   }
 }
 

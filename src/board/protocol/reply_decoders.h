@@ -1,7 +1,7 @@
-// The decoders of the read, write and query families. Transact calls the one
-// of the reply's opcode once the reply has repeated the command's first two
-// bytes. `commandLength` is the number of command bytes before the line end
-// (the length sent less 2).
+// The decoders of the read, write and query families, and the reply lengths
+// their layouts fix. Transact calls the decoder of the reply's opcode once the
+// reply has repeated the command's first two bytes. `commandLength` is the
+// number of command bytes before the line end (the length sent less 2).
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,11 @@ int32_t DecodeWriteReply(DeviceManager& manager, const uint8_t* command, int32_t
                          const Reply& reply, std::string& result);
 int32_t DecodeQueryReply(DeviceManager& manager, const uint8_t* command, int32_t commandLength,
                          const Reply& reply, std::string& result, int32_t mode);
+
+// The length each family's layout fixes for the reply to `command`, as
+// ExpectedReplyLength answers it; `gathered` is the reply so far.
+uint32_t ReadReplyLength(const uint8_t* command, const Reply& gathered);
+uint32_t WriteReplyLength(const uint8_t* command);
+uint32_t QueryReplyLength(const uint8_t* command);
 
 }  // namespace pinwright

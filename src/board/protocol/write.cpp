@@ -285,4 +285,9 @@ int32_t DecodeWriteReply(DeviceManager&, const uint8_t* command, int32_t, const 
   }
 }
 
+uint32_t WriteReplyLength(const uint8_t* command) {
+  // Only a display write's reply carries data: the line it wrote.
+  return command[1] == kWriteDisplayString ? 5 : 0;
+}
+
 }  // namespace pinwright

@@ -87,10 +87,11 @@ TEST(TcpPort, ControlCommandsShapeTheReplies) {
   EXPECT_EQ(Ask(client.get(), "04 02 0D 0A 00", 5), "04 FD 01 0D 0A");
   ASSERT_TRUE(board.Command("wrong-echo off"));
 
-  ASSERT_TRUE(board.Command("bare-echo on"));
-  EXPECT_EQ(Ask(client.get(), "03 04 01 48 00 0D 0A", 4), "03 04 0D 0A");
-  EXPECT_EQ(Ask(client.get(), "04 02 0D 0A 00", 5), "04 02 01 0D 0A") << "writes only";
-  ASSERT_TRUE(board.Command("bare-echo off"));
+  ASSERT_TRUE(board.Command("wrong-line on"));
+  EXPECT_EQ(Ask(client.get(), "03 04 01 48 00 0D 0A", 5), "03 04 02 0D 0A");
+  EXPECT_EQ(Ask(client.get(), "03 04 02 48 00 0D 0A", 5), "03 04 01 0D 0A");
+  EXPECT_EQ(Ask(client.get(), "03 01 0D 01 0D 0A", 4), "03 01 0D 0A") << "display writes only";
+  ASSERT_TRUE(board.Command("wrong-line off"));
 
   ASSERT_TRUE(board.Command("split on"));
   EXPECT_EQ(Ask(client.get(), "04 01 0D 0A 00", 8), "04 01 01 00 00 10 0D 0A");
