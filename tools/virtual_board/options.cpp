@@ -38,6 +38,25 @@ std::optional<std::array<uint8_t, 4>> FirmwareVersion(const std::string& text) {
   return version;
 }
 
+// The switch an option without a value turns on, or nullptr.
+bool* Flag(Options& options, const std::string& option) {
+  static const struct {
+    const char* name;
+    bool Options::*field;
+  } kFlags[] = {
+      {"--stay-away-after-reboot", &Options::stayAwayAfterReboot},
+      {"--stepper-enabled", &Options::stepperEnabled},
+      {"--trace", &Options::trace},
+      {"--corrupt-set-echo", &Options::corruptSetEcho},
+      {"--stale-line", &Options::staleLine},
+      {"--restart-on-line-set", &Options::restartOnLineSet},
+  };
+  for (const auto& flag : kFlags) {
+    if (option == flag.name) return &(options.*flag.field);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::variant<Options, std::string> ParseOptions(
@@ -51,28 +70,8 @@ std::variant<Options, std::string> ParseOptions(
       options.help = true;
       return options;
     }
-    if (option == "--stay-away-after-reboot") {
-      options.stayAwayAfterReboot = true;
-      continue;
-    }
-    if (option == "--stepper-enabled") {
-      options.stepperEnabled = true;
-      continue;
-    }
-    if (option == "--trace") {
-      options.trace = true;
-      continue;
-    }
-    if (option == "--corrupt-set-echo") {
-      options.corruptSetEcho = true;
-      continue;
-    }
-    if (option == "--stale-line") {
-      options.staleLine = true;
-      continue;
-    }
-    if (option == "--restart-on-line-set") {
-      options.restartOnLineSet = true;
+    if (bool* flag = Flag(options, option)) {
+      *flag = true;
       continue;
     }
     if (i + 1 >= arguments.size()) return option + " needs a value (see --help)";

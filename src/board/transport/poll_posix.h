@@ -6,17 +6,22 @@
 #include <cerrno>
 #include <chrono>
 
+#include "board/clock.h"
+
 namespace pinwright {
 
-// One poll of `fd` for `events`, at most `timeout` long; 0 when the time
-// passed, negative when the poll failed.
-inline int PollFor(int fd, short events, std::chrono::milliseconds timeout) {
-  const int ms = timeout.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(timeout.count());
-  pollfd waiting{fd, events, 0};
+// Waits at most `bound`, on `clock`, until `fd` is ready for `events`: above
+// 0 when it is, 0 when the time passed, negative when the poll failed.
+inline int WaitForDescriptor(Clock& clock, int fd, short events, std::chrono::milliseconds bound) {
   int ready = 0;
-  do {
-    ready = ::poll(&waiting, 1, ms);
-  } while (ready < 0 && errno == EINTR);
+  clock.WaitFor(bound, [&](std::chrono::milliseconds timeout) {
+    const int ms = timeout.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(timeout.count());
+    pollfd waiting{fd, events, 0};
+    do {
+      ready = ::poll(&waiting, 1, ms);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;
+  });
   return ready;
 }
 

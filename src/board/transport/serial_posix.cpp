@@ -161,13 +161,8 @@ int32_t OsTransport::SerialWrite(const Connection& connection, const uint8_t* by
     }
     if (error == EINTR) continue;
     const std::chrono::milliseconds left = kWriteBound - (clock().Now() - start);
-    int ready = 0;
-    if (error == EAGAIN && left.count() > 0) {
-      clock().WaitFor(left, [&](std::chrono::milliseconds timeout) {
-        ready = PollFor(port, POLLOUT, timeout);
-        return ready != 0;
-      });
-    }
+    const int ready =
+        error == EAGAIN && left.count() > 0 ? WaitForDescriptor(clock(), port, POLLOUT, left) : 0;
     if (ready <= 0) {
       // The rest of a failed command must never reach the board later, and
       // a close would wait (up to 30 s on a real port) for it to drain.

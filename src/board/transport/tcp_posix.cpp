@@ -36,10 +36,7 @@ bool ConnectWithin(int fd, const addrinfo& address, std::chrono::milliseconds bo
   SetNonBlocking(fd, true);
   int result = ::connect(fd, address.ai_addr, address.ai_addrlen);
   if (result != 0 && errno == EINPROGRESS) {
-    clock.WaitFor(bound, [&](std::chrono::milliseconds timeout) {
-      result = PollFor(fd, POLLOUT, timeout);
-      return result != 0;
-    });
+    result = WaitForDescriptor(clock, fd, POLLOUT, bound);
     int error = 0;
     socklen_t size = sizeof error;
     result =
@@ -92,11 +89,7 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
                                                      int32_t max, uint32_t* received) const {
   const int fd = Fd(connection);
   for (;;) {
-    int ready = 0;
-    clock().WaitFor(limits_.receiveBound, [&](std::chrono::milliseconds timeout) {
-      ready = PollFor(fd, POLLIN, timeout);
-      return ready != 0;
-    });
+    const int ready = WaitForDescriptor(clock(), fd, POLLIN, limits_.receiveBound);
     if (ready < 0) return ReceiveOutcome::kFailed;
     if (ready == 0) return ReceiveOutcome::kBoundPassed;
 
