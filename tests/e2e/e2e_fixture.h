@@ -73,6 +73,18 @@ inline std::vector<std::string> ReceivedFrames(const vboard::testing::BoardProce
   return frames;
 }
 
+// `text` as the board's state prints its bytes: two upper-case hex digits
+// each.
+inline std::string HexOf(const std::string& text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const char c : text) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0x0F];
+  }
+  return hex;
+}
+
 enum class Link { kSerial, kTcp };
 
 inline void PrintTo(Link link, std::ostream* out) {

@@ -83,13 +83,7 @@ TEST_F(TcpBoardE2E, LongRepliesComeBackWholeAndTheNextCommandGoesOutOnce) {
   ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.10.2"}), "0");
   std::string eeprom;
   for (int i = 0; i < 700; ++i) eeprom += static_cast<char>('a' + i % 26);
-  std::string hex;
-  for (const char c : eeprom) {
-    const char* digits = "0123456789ABCDEF";
-    hex += digits[static_cast<unsigned char>(c) >> 4];
-    hex += digits[static_cast<unsigned char>(c) & 0x0F];
-  }
-  ASSERT_TRUE(board.Command("eeprom 0 " + hex));
+  ASSERT_TRUE(board.Command("eeprom 0 " + testing::HexOf(eeprom)));
 
   EXPECT_EQ(host_.Call("Arduino_Read", {"127.0.10.2", "eeprom", "text", "0", "700"}), eeprom);
   EXPECT_EQ(host_.Call("Arduino_Get", {"lanType", "127.0.10.2"}), "none");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,13 +125,7 @@ TEST_P(WriteE2E, A700ByteBlockGoesInPiecesAndIsStoredWhole) {
   for (int i = 0; i < 700; ++i) block += static_cast<char>('!' + i % 90);
   EXPECT_EQ(Write({"eeprom", "text", "0", "700", block}), "0");
 
-  std::string hex;
-  for (const char c : block) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
-    hex += pair;
-  }
-  EXPECT_EQ(EepromHex(0, 701), hex + "FF");
+  EXPECT_EQ(EepromHex(0, 701), testing::HexOf(block) + "FF");
   const auto& lines = board_->lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("<- 03 05", 0) == 0; }),
