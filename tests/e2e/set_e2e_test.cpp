@@ -169,9 +169,7 @@ TEST_P(SetE2E, LongTextsAreStoredAndEchoedWholeAndSentOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetE2E, ::testing::Values(Link::kSerial, Link::kTcp),
-                         [](const ::testing::TestParamInfo<Link>& link) {
-                           return link.param == Link::kSerial ? "serial" : "tcp";
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pinwright

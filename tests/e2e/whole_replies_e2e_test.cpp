@@ -72,9 +72,7 @@ TEST_P(SplitRepliesE2E, AnswersAreTheBoardsValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SplitRepliesE2E, ::testing::Values(Link::kSerial, Link::kTcp),
-                         [](const ::testing::TestParamInfo<Link>& link) {
-                           return link.param == Link::kSerial ? "serial" : "tcp";
-                         });
+                         ::testing::PrintToStringParamName());
 
 using TcpBoardE2E = testing::PluginE2ETest<>;
 

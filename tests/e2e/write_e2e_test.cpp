@@ -138,9 +138,7 @@ TEST_P(WriteE2E, A700ByteBlockGoesInPiecesAndIsStoredWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WriteE2E, ::testing::Values(Link::kSerial, Link::kTcp),
-                         [](const ::testing::TestParamInfo<Link>& link) {
-                           return link.param == Link::kSerial ? "Serial" : "Tcp";
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pinwright
