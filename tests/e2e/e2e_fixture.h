@@ -111,6 +111,14 @@ class OverEachLink : public PluginE2ETest<::testing::TestWithParam<Link>> {
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
   }
+  // Connects to that board; on serial, returns once the board has printed
+  // the handshake, so that the lines it prints from here on are the test's.
+  void ConnectBoard(vboard::testing::BoardProcess& board) {
+    ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
+    if (GetParam() == Link::kSerial) {
+      ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
+    }
+  }
 
   std::string id_;
 };

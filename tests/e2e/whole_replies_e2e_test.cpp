@@ -30,10 +30,7 @@ class SplitRepliesE2E : public testing::OverEachLink {};
 // Each reply in two pieces, 150 ms apart.
 TEST_P(SplitRepliesE2E, AnswersAreTheBoardsValues) {
   VirtualBoardProcess board(BoardArguments("COM4", "127.0.10.1"));
-  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
-  if (GetParam() == Link::kSerial) {
-    ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
-  }
+  ASSERT_NO_FATAL_FAILURE(ConnectBoard(board));
   const size_t from = board.lines().size();
   ASSERT_TRUE(board.Command("split on"));
   ASSERT_TRUE(board.Command("analog A0 1023"));
