@@ -131,7 +131,8 @@ TEST_P(WriteE2E, A700ByteBlockGoesInPiecesAndIsStoredWhole) {
                           [](const std::string& l) { return l.rfind("<- 03 05", 0) == 0; }),
             13);
 
-  // One TCP receive holds no more than 249 EEPROM bytes.
+  // Over TCP the first 200 bytes; a whole 700-byte reply over TCP is read in
+  // whole_replies_e2e_test.cpp.
   const std::string size = GetParam() == Link::kSerial ? "700" : "200";
   EXPECT_EQ(host_.Call("Arduino_Read", {id_, "eeprom", "text", "0", size}),
             block.substr(0, std::stoul(size)));
