@@ -73,6 +73,18 @@ inline std::vector<std::string> ReceivedFrames(const vboard::testing::BoardProce
   return frames;
 }
 
+// `text` as the board's state prints its bytes: two upper-case hex digits
+// each.
+inline std::string HexOf(const std::string& text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const char c : text) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0x0F];
+  }
+  return hex;
+}
+
 enum class Link { kSerial, kTcp };
 
 inline void PrintTo(Link link, std::ostream* out) {
@@ -98,6 +110,14 @@ class OverEachLink : public PluginE2ETest<::testing::TestWithParam<Link>> {
     }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
+  }
+  // Connects to that board; on serial, returns once the board has printed
+  // the handshake, so that the lines it prints from here on are the test's.
+  void ConnectBoard(vboard::testing::BoardProcess& board) {
+    ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
+    if (GetParam() == Link::kSerial) {
+      ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
+    }
   }
 
   std::string id_;

@@ -109,10 +109,7 @@ TEST_P(SetE2E, EverySettingReachesTheBoard) {
 
 TEST_P(SetE2E, ABoardCheckThatFailsSendsNothingButTheQuery) {
   VirtualBoardProcess board(BoardArguments("127.0.7.2"));
-  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
-  if (GetParam() == Link::kSerial) {
-    ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
-  }
+  ASSERT_NO_FATAL_FAILURE(ConnectBoard(board));
   const size_t from = board.lines().size();
 
   EXPECT_EQ(Set("cursoron", "1"), "?");
@@ -144,10 +141,7 @@ TEST_P(SetE2E, AReplyWithAChangedValueByteIsNotBelieved) {
 
 TEST_P(SetE2E, LongTextsAreStoredAndEchoedWholeAndSentOnce) {
   VirtualBoardProcess board(BoardArguments("127.0.7.4"));
-  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
-  if (GetParam() == Link::kSerial) {
-    ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
-  }
+  ASSERT_NO_FATAL_FAILURE(ConnectBoard(board));
   // The longest text that fits the command; its echo is longer than one
   // TCP receive takes.
   const std::string longest(2041, 'p');
@@ -169,9 +163,7 @@ TEST_P(SetE2E, LongTextsAreStoredAndEchoedWholeAndSentOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetE2E, ::testing::Values(Link::kSerial, Link::kTcp),
-                         [](const ::testing::TestParamInfo<Link>& link) {
-                           return link.param == Link::kSerial ? "serial" : "tcp";
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pinwright

@@ -30,10 +30,7 @@ class SplitRepliesE2E : public testing::OverEachLink {};
 // Each reply in two pieces, 150 ms apart.
 TEST_P(SplitRepliesE2E, AnswersAreTheBoardsValues) {
   VirtualBoardProcess board(BoardArguments("COM4", "127.0.10.1"));
-  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
-  if (GetParam() == Link::kSerial) {
-    ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
-  }
+  ASSERT_NO_FATAL_FAILURE(ConnectBoard(board));
   const size_t from = board.lines().size();
   ASSERT_TRUE(board.Command("split on"));
   ASSERT_TRUE(board.Command("analog A0 1023"));
@@ -72,9 +69,7 @@ TEST_P(SplitRepliesE2E, AnswersAreTheBoardsValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SplitRepliesE2E, ::testing::Values(Link::kSerial, Link::kTcp),
-                         [](const ::testing::TestParamInfo<Link>& link) {
-                           return link.param == Link::kSerial ? "serial" : "tcp";
-                         });
+                         ::testing::PrintToStringParamName());
 
 using TcpBoardE2E = testing::PluginE2ETest<>;
 
@@ -83,13 +78,7 @@ TEST_F(TcpBoardE2E, LongRepliesComeBackWholeAndTheNextCommandGoesOutOnce) {
   ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.10.2"}), "0");
   std::string eeprom;
   for (int i = 0; i < 700; ++i) eeprom += static_cast<char>('a' + i % 26);
-  std::string hex;
-  for (const char c : eeprom) {
-    const char* digits = "0123456789ABCDEF";
-    hex += digits[static_cast<unsigned char>(c) >> 4];
-    hex += digits[static_cast<unsigned char>(c) & 0x0F];
-  }
-  ASSERT_TRUE(board.Command("eeprom 0 " + hex));
+  ASSERT_TRUE(board.Command("eeprom 0 " + testing::HexOf(eeprom)));
 
   EXPECT_EQ(host_.Call("Arduino_Read", {"127.0.10.2", "eeprom", "text", "0", "700"}), eeprom);
   EXPECT_EQ(host_.Call("Arduino_Get", {"lanType", "127.0.10.2"}), "none");

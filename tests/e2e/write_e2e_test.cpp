@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,28 +125,21 @@ TEST_P(WriteE2E, A700ByteBlockGoesInPiecesAndIsStoredWhole) {
   for (int i = 0; i < 700; ++i) block += static_cast<char>('!' + i % 90);
   EXPECT_EQ(Write({"eeprom", "text", "0", "700", block}), "0");
 
-  std::string hex;
-  for (const char c : block) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
-    hex += pair;
-  }
-  EXPECT_EQ(EepromHex(0, 701), hex + "FF");
+  EXPECT_EQ(EepromHex(0, 701), testing::HexOf(block) + "FF");
   const auto& lines = board_->lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("<- 03 05", 0) == 0; }),
             13);
 
-  // One TCP receive holds no more than 249 EEPROM bytes.
+  // Over TCP the first 200 bytes; a whole 700-byte reply over TCP is read in
+  // whole_replies_e2e_test.cpp.
   const std::string size = GetParam() == Link::kSerial ? "700" : "200";
   EXPECT_EQ(host_.Call("Arduino_Read", {id_, "eeprom", "text", "0", size}),
             block.substr(0, std::stoul(size)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WriteE2E, ::testing::Values(Link::kSerial, Link::kTcp),
-                         [](const ::testing::TestParamInfo<Link>& link) {
-                           return link.param == Link::kSerial ? "Serial" : "Tcp";
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pinwright

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "board/device_manager.h"
 #include "board/script_events.h"
-#include "fakes.h"
+#include "handler_fixture.h"
 #include "shell/last_errors.h"
 #include "shell_test_host.h"
 
@@ -110,34 +109,26 @@ const test::Bytes kLcdQuery = {0x04, 0x07, 0x0D, 0x0A, 0x00};
 // The handlers that reach a board meet a scripted one in virtual time, which
 // repeats every write, set and reboot command and says its display is on;
 // each call starts from the same boards.
-class HandlerFailureSweep : public ShellTest, public ::testing::WithParamInterface<HandlerCase> {
+class HandlerFailureSweep : public test::HandlerTest<ShellTest>,
+                            public ::testing::WithParamInterface<HandlerCase> {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
+  static constexpr uint64_t kSession = 0xFA11ED00;
+
+  HandlerFailureSweep() : HandlerTest(kSession) {
     board_.onWrite = [this](const test::Bytes& written) {
       if (written == kLcdQuery) return board_.Arrive({0x04, 0x07, 0x01, 0x0D, 0x0A});
       if (written[0] == 0x03 || written[0] == 0x05 || written[0] == 0x06) board_.Arrive(written);
     };
-    DeviceManager::Instance().UseServices(board_, clock_);
-  }
-  void TearDown() override {
-    Reopen({});
-    DeviceManager::Instance().UseServices(PlatformTransport(), SystemClock());
-    ShellTest::TearDown();
   }
   void Reopen(const std::vector<std::string>& ids) {
-    DeviceManager& manager = DeviceManager::Instance();
-    manager.openConnections.clear();
+    manager_.openConnections.clear();
     for (const std::string& id : ids) {
       Connection connection(id);
-      ASSERT_EQ(manager.Connect(connection), 0);
+      ASSERT_EQ(manager_.Connect(connection), 0);
     }
     board_.writes.clear();
-    manager.scriptEvents.clear();
+    manager_.scriptEvents.clear();
   }
-
-  test::ScriptedTransport board_;
-  test::VirtualClock clock_;
 };
 
 // A failing call either still gives the sound answer or "?" with -50 "Wrong
@@ -150,12 +141,11 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
   ASSERT_EQ(Init(57), 57);
   const HostFunctionHandler handler = HandlerOf(c.function);
   ASSERT_NE(handler, nullptr);
-  const uint64_t session = 0xFA11ED00;
 
   const auto run = [&](const std::vector<std::pair<uint64_t, int32_t>>& failures) {
     Reopen(c.open);
     fmwrapper::Reset();
-    const fmwrapper::Env env(session);
+    const fmwrapper::Env env(kSession);
     const fmwrapper::Params params(c.parameters);
     fmwrapper::Result result;
     for (const auto& [n, code] : failures) fmwrapper::FailCall(n, code);
@@ -179,26 +169,26 @@ TEST_P(HandlerFailureSweep, NothingEscapesAndNothingLeaks) {
 
   // An event is queued with the file the host names, or not at all.
   const auto expectEvents = [&](bool succeeded) {
-    const std::deque<ScriptEvent>& queue = DeviceManager::Instance().scriptEvents;
+    const std::deque<ScriptEvent>& queue = manager_.scriptEvents;
     if (!succeeded) {
       EXPECT_TRUE(queue.empty()) << "a failed call changed the events";
     }
     for (const ScriptEvent& event : queue) EXPECT_EQ(event.fileName, kHostFileName);
   };
 
-  RecordLastError(session, {1, "before"});
+  RecordLastError(kSession, {1, "before"});
   const auto [calls, soundAnswer] = run({});
   ASSERT_GT(calls, 0u);
   ASSERT_EQ(soundAnswer, c.answer) << "nothing failing";
-  ASSERT_EQ(FindLastError(session).value_or(LastErrorEntry{}).code, c.code);
+  ASSERT_EQ(FindLastError(kSession).value_or(LastErrorEntry{}).code, c.code);
   expectCommands(true);
   expectEvents(true);
   for (uint64_t n = 1; n <= calls; ++n) {
     for (const int32_t code : kHostErrors) {
       SCOPED_TRACE("call " + std::to_string(n) + ", host error " + std::to_string(code));
-      RecordLastError(session, {1, "before"});
+      RecordLastError(kSession, {1, "before"});
       const std::string answer = run({{n, code}}).second;
-      const std::optional<LastErrorEntry> last = FindLastError(session);
+      const std::optional<LastErrorEntry> last = FindLastError(kSession);
       ASSERT_TRUE(last.has_value());
       const bool sound = answer == c.answer && last->code != -50;
       expectCommands(sound && c.code == 0);
