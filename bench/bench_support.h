@@ -52,17 +52,21 @@ class InstantBoard final : public Transport {
     return 0;
   }
   int32_t SerialClose(const Connection&) override { return 0; }
-  int32_t TcpConnect(Connection& connection, int32_t) override {
+  int32_t TcpConnect(Connection& connection, int32_t,
+                     std::optional<std::chrono::milliseconds>) override {
     connection.socket = 4;
     return 0;
   }
-  int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
-                     uint32_t* received) override {
+  int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max, uint32_t* received,
+                     std::chrono::milliseconds) override {
     std::memset(buffer, 0, static_cast<size_t>(max));
     SerialRead(connection, buffer, static_cast<uint32_t>(max), received);
     return 0;
   }
-  void TcpDiscardPending(const Connection&) override { pending_ = 0; }
+  bool TcpDiscardPending(const Connection&) override {
+    pending_ = 0;
+    return true;
+  }
   int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) override {
     return SerialWrite(connection, bytes, count);
   }

@@ -3,7 +3,9 @@
 // exchange closes a socket that failed a send or that it reconnects.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pinwright {
@@ -24,6 +26,9 @@ struct Connection {
   std::string connectionID;
   SocketHandle socket = kNoSocket;
   SerialHandle serialHandle = kNoSerialHandle;
+  // A TCP board that could not be reached again: no connect is tried for it
+  // before this time of the manager's clock.
+  std::optional<std::chrono::milliseconds> reconnectPausedUntil;
 };
 
 inline bool operator==(const Connection& a, const Connection& b) {

@@ -55,7 +55,7 @@ int32_t DeviceManager::Connect(Connection& connection) {
   if (IndexOf(connection.connectionID) < openConnections.size()) return kAlreadyConnected;
 
   if (IsDottedIpv4(connection.connectionID)) {
-    const int32_t code = transport_->TcpConnect(connection, kBoardTcpPort);
+    const int32_t code = transport_->TcpConnect(connection, kBoardTcpPort, std::nullopt);
     if (code != kNoError) {
       lastTransportFailure = transport_->lastTcpFailure();
       return code;

@@ -1,8 +1,8 @@
 // One command/reply exchange with a board: the waits, the single resend of a
-// serial command, the reconnects of a TCP link. A reply may reach the
-// computer in pieces on either link: the pieces are gathered until the reply
-// ends in CR LF and is as long as its layout fixes. A board that sends a
-// shorter reply has it taken when the waits run out.
+// command, the reconnects of a TCP link. A reply may reach the computer in
+// pieces on either link, after noise or a late reply to something else: the
+// pieces are gathered until the reply is as long as its layout fixes, on a
+// serial line ending in CR LF. A reply that ends shorter is refused.
 #include <chrono>
 
 #include "board/board_codes.h"
@@ -22,6 +22,10 @@ constexpr int32_t kPollsBeforeResendLanType = 300;
 constexpr int32_t kPollsAfterResend = 50;
 // A board that never stops sending must not keep the drain going for ever.
 constexpr int kMostDrainReads = 64;
+// A board gone from the network holds each connect attempt for the bound;
+// after a failed attempt its calls answer at once for the pause.
+constexpr std::chrono::milliseconds kReconnectBound{2000};
+constexpr std::chrono::milliseconds kReconnectPause{10000};
 
 }  // namespace
 
@@ -86,21 +90,34 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
       continue;
     }
     if (pollResult == kReadFailed || (!reply.Whole() && reply.room() == 0)) return kReadFailed;
-    if (reply.Complete(command, length)) break;
+    if (reply.Complete(command, length, LineEnd::kRequired)) break;
   }
   // The waits ran out on an answer that never ended: -23.
   if (pollResult != kNoError) return reply.Answers(command) ? kReadFailed : pollResult;
+  if (reply.Answers(command) && reply.Short(command, length, LineEnd::kRequired)) {
+    return RefuseShortReply(command, result);
+  }
   return CheckReply(*this, command, length, reply.reply(), result, mode);
 }
 
 int32_t DeviceManager::Reconnect(Connection& connection) {
+  // A board that did not answer a moment ago is not tried again at every
+  // call and idle poll: each attempt would hold the host for the bound.
+  if (connection.reconnectPausedUntil && clock_->Now() < *connection.reconnectPausedUntil) {
+    return kNotConnected;
+  }
   // The old socket would stay open for good and hold one of the board's few
   // sockets.
   if (connection.socket != kNoSocket) {
     transport_->TcpClose(connection);
     connection.socket = kNoSocket;
   }
-  const int32_t code = transport_->TcpConnect(connection, kBoardTcpPort);
+  const int32_t code = transport_->TcpConnect(connection, kBoardTcpPort, kReconnectBound);
+  if (code == kNoError) {
+    connection.reconnectPausedUntil.reset();
+  } else {
+    connection.reconnectPausedUntil = clock_->Now() + kReconnectPause;
+  }
   clock_->Sleep(kPollInterval);
   return code;
 }
@@ -108,29 +125,39 @@ int32_t DeviceManager::Reconnect(Connection& connection) {
 int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* command, uint32_t length,
                                    std::string& result, int32_t mode) {
   const auto send = [&]() {
-    // What is still queued from an earlier reply would be read as this one's.
-    transport_->TcpDiscardPending(connection);
+    // What is still queued from an earlier reply would be read as this
+    // one's. A board that closed its side after its last reply (as simple
+    // network sketches do) is connected again before the command goes out.
+    if (connection.socket != kNoSocket && !transport_->TcpDiscardPending(connection)) {
+      Reconnect(connection);
+    }
     const int32_t code = transport_->TcpSend(connection, command, length);
     if (code != kNoError) lastTransportFailure = transport_->lastTcpFailure();
     return code;
   };
   GatheredReply reply;
   bool heard = false;
-  // Receives until the reply is complete; a receive that brings nothing
-  // within its bound, or fails, ends the gathering. Only the board's error reply
-  // ends it without answering the command.
+  // Receives until the reply is complete, for at most one receive bound
+  // whatever the board sends meanwhile. A receive that brings nothing within
+  // its bound, or fails, ends the gathering; so does the quiet after an
+  // answer whose end its bytes do not tell.
   const auto gather = [&]() -> int32_t {
     reply.Restart();
     heard = false;
+    const std::chrono::milliseconds deadline = clock_->Now() + transport_->ReceiveBound();
     while (reply.room() > 0) {
+      const bool quiet = reply.AwaitsQuiet(command, length);
+      const std::chrono::milliseconds left = deadline - clock_->Now();
+      if (!quiet && left <= std::chrono::milliseconds{0}) break;
       uint32_t received = 0;
-      const int32_t code = transport_->TcpReceive(connection, reply.end(),
-                                                  static_cast<int32_t>(reply.room()), &received);
+      const int32_t code =
+          transport_->TcpReceive(connection, reply.end(), static_cast<int32_t>(reply.room()),
+                                 &received, quiet ? std::chrono::milliseconds{0} : left);
       reply.Added(received);
       reply.SetAsideOtherReplies(command);
       heard = heard || received > 0;
       if (code != kNoError) return code;
-      if (received == 0 || reply.Complete(command, length)) break;
+      if (received == 0 || reply.Complete(command, length, LineEnd::kOptional)) break;
     }
     return kNoError;
   };
@@ -151,8 +178,9 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
     if (const int32_t code = send(); code != kNoError) return code;
     gather();
   }
-  // Begun but never ended within the receive bound.
-  if (reply.Answers(command) && !reply.Whole()) return kReadFailed;
+  if (reply.Answers(command) && reply.Short(command, length, LineEnd::kOptional)) {
+    return RefuseShortReply(command, result);
+  }
   return CheckReply(*this, command, length, reply.reply(), result, mode);
 }
 

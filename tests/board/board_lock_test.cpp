@@ -37,13 +37,14 @@ class LockCheckingTransport final : public Transport {
   int32_t SerialClose(const Connection& connection) override {
     return Note("serial close", [&] { return board_.SerialClose(connection); });
   }
-  int32_t TcpConnect(Connection& connection, int32_t port) override {
-    return Note("tcp connect", [&] { return board_.TcpConnect(connection, port); });
+  int32_t TcpConnect(Connection& connection, int32_t port,
+                     std::optional<std::chrono::milliseconds> bound) override {
+    return Note("tcp connect", [&] { return board_.TcpConnect(connection, port, bound); });
   }
-  int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
-                     uint32_t* received) override {
+  int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max, uint32_t* received,
+                     std::chrono::milliseconds bound) override {
     return Note("tcp receive",
-                [&] { return board_.TcpReceive(connection, buffer, max, received); });
+                [&] { return board_.TcpReceive(connection, buffer, max, received, bound); });
   }
   int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) override {
     return Note("tcp send", [&] { return board_.TcpSend(connection, bytes, count); });
@@ -51,11 +52,8 @@ class LockCheckingTransport final : public Transport {
   int32_t TcpClose(const Connection& connection) override {
     return Note("tcp close", [&] { return board_.TcpClose(connection); });
   }
-  void TcpDiscardPending(const Connection& connection) override {
-    Note("tcp discard", [&] {
-      board_.TcpDiscardPending(connection);
-      return 0;
-    });
+  bool TcpDiscardPending(const Connection& connection) override {
+    return Note("tcp discard", [&] { return board_.TcpDiscardPending(connection) ? 1 : 0; }) != 0;
   }
 
   std::vector<std::string> operations;

@@ -3,6 +3,7 @@
 // time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,7 @@ TEST_F(ConnectionHandlers, RebootSendsThreeBytesAndReconnectsAtTheEnd) {
   EXPECT_EQ(Call(Arduino_Reboot, {"COM3"}), "0");
   ExpectLastError("0", "No error");
   EXPECT_EQ(board_.writes.front(), kReboot);
+  EXPECT_EQ(std::count(board_.writes.begin(), board_.writes.end(), kReboot), 1);
   EXPECT_EQ(manager_.ConnectedDeviceIds(), "COM5\rCOM3");
   // The reply at the first poll, 1 s asleep, then the serial connect's 3 s.
   EXPECT_EQ(clock_.now, milliseconds(100 + 1000 + 3000));

@@ -48,7 +48,8 @@ TEST_P(FailedSend, FailsWithTheTransportsTextAndSendsNothingElse) {
 
   EXPECT_EQ(Call(c.handler, c.parameters), "?");
   ExpectLastError(c.code, kFailedSendText);
-  ASSERT_FALSE(board_.sent.empty());
+  // Sent, and sent once more on a new link; then given up.
+  ASSERT_EQ(board_.sent.size(), 2u);
   for (const Bytes& frame : board_.sent) {
     ASSERT_GE(frame.size(), 2u);
     EXPECT_EQ((std::array<uint8_t, 2>{frame[0], frame[1]}), c.frame);

@@ -74,12 +74,18 @@ int32_t ScriptedTransport::SerialClose(const Connection& connection) {
   return kNoError;
 }
 
-int32_t ScriptedTransport::TcpConnect(Connection& connection, int32_t port) {
+int32_t ScriptedTransport::TcpConnect(Connection& connection, int32_t port,
+                                      std::optional<std::chrono::milliseconds> bound) {
   log.push_back("tcp-connect " + connection.connectionID + ":" + std::to_string(port));
+  connectBounds.push_back(bound);
   int32_t code = kNoError;
   if (!connectResults.empty()) {
     code = connectResults.front();
     connectResults.pop_front();
+  }
+  if (unreachable) {
+    clock().Sleep(bound.value_or(std::chrono::seconds(10)));
+    code = kTcpFailure;
   }
   if (code != kNoError) {
     connection.socket = kNoSocket;
@@ -87,27 +93,37 @@ int32_t ScriptedTransport::TcpConnect(Connection& connection, int32_t port) {
     return code;
   }
   connection.socket = nextSocket++;
+  peerClosed = false;
   return kNoError;
 }
 
 int32_t ScriptedTransport::TcpReceive(const Connection&, uint8_t* buffer, int32_t max,
-                                      uint32_t* received) {
+                                      uint32_t* received, std::chrono::milliseconds bound) {
   log.push_back("receive");
+  receiveBounds.push_back(bound);
   std::memset(buffer, 0, static_cast<size_t>(max));
   clock().Sleep(std::chrono::milliseconds(100));
   *received = 0;
   if (!waiting.empty()) receives.push_front({kNoError, std::exchange(waiting, {})});
-  if (receives.empty()) return kNoError;
+  if (receives.empty() || peerClosed || receives.front().after > bound) {
+    // The bound passes first; what is still coming comes that much sooner.
+    clock().Sleep(bound);
+    if (!receives.empty()) receives.front().after -= bound;
+    return kNoError;
+  }
   const Receive next = receives.front();
   receives.pop_front();
+  clock().Sleep(next.after);
   const size_t n = std::min(next.bytes.size(), static_cast<size_t>(max));
   std::copy(next.bytes.begin(), next.bytes.begin() + static_cast<std::ptrdiff_t>(n), buffer);
   *received = static_cast<uint32_t>(n);
+  if (n > 0 && hangsUpAfterReply) peerClosed = true;
   return next.code;
 }
 
-void ScriptedTransport::TcpDiscardPending(const Connection&) {
+bool ScriptedTransport::TcpDiscardPending(const Connection&) {
   discarded.push_back(std::exchange(waiting, {}));
+  return !peerClosed;
 }
 
 int32_t ScriptedTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {

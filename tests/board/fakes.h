@@ -2,11 +2,13 @@
 // and a transport that plays a scripted board in memory.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ class VirtualClock final : public Clock {
   // never coming: the whole bound passes in virtual time.
   bool WaitFor(std::chrono::milliseconds bound,
                const std::function<bool(std::chrono::milliseconds)>& wait) override {
-    if (wait(realWait)) return true;
+    if (wait(std::min(bound, realWait))) return true;
     Sleep(bound);
     return false;
   }
@@ -50,13 +52,15 @@ class VirtualClock final : public Clock {
 // the first read of the port), and `onWrite` may answer what was written.
 // TCP: bytes `waiting` on the socket go to the next receive, unless a
 // discard takes them first; otherwise each receive takes the next scripted
-// outcome, and none left means the peer has gone quiet (0, nothing
-// received). Every call but the discard is logged.
+// outcome, which arrives `after` its wait began, and none left means the peer
+// has gone quiet (0, nothing received once the receive's bound has passed).
+// Every call but the discard is logged.
 class ScriptedTransport final : public Transport {
  public:
   struct Receive {
     int32_t code = 0;
     Bytes bytes;
+    std::chrono::milliseconds after{0};
   };
 
   int32_t SerialOpen(Connection& connection) override;
@@ -64,10 +68,11 @@ class ScriptedTransport final : public Transport {
                      uint32_t* received) override;
   int32_t SerialWrite(const Connection& connection, const uint8_t* bytes, uint32_t count) override;
   int32_t SerialClose(const Connection& connection) override;
-  int32_t TcpConnect(Connection& connection, int32_t port) override;
-  int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
-                     uint32_t* received) override;
-  void TcpDiscardPending(const Connection& connection) override;
+  int32_t TcpConnect(Connection& connection, int32_t port,
+                     std::optional<std::chrono::milliseconds> bound) override;
+  int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max, uint32_t* received,
+                     std::chrono::milliseconds bound) override;
+  bool TcpDiscardPending(const Connection& connection) override;
   int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) override;
   int32_t TcpClose(const Connection& connection) override;
 
@@ -87,6 +92,13 @@ class ScriptedTransport final : public Transport {
   std::deque<int32_t> sendResults;     // next send results; 0 when empty
   std::deque<Receive> receives;
   Bytes waiting;
+  // A board off the network: every connect fails once its bound (10 s when
+  // it has none) has passed.
+  bool unreachable = false;
+  // A board that closes its side of the link after each reply it sends; a
+  // discard sees it, and a new connect opens a fresh link.
+  bool hangsUpAfterReply = false;
+  bool peerClosed = false;
 
   // What happened.
   std::deque<uint8_t> queued;
@@ -96,6 +108,8 @@ class ScriptedTransport final : public Transport {
   std::vector<int> writeBeforeRead;  // the read number that followed each write
   std::vector<Bytes> sent;
   std::vector<Bytes> discarded;  // what each discard took
+  std::vector<std::optional<std::chrono::milliseconds>> connectBounds;
+  std::vector<std::chrono::milliseconds> receiveBounds;
   std::vector<std::string> log;
   SerialHandle nextHandle = 10;
   SocketHandle nextSocket = 100;

@@ -94,7 +94,7 @@ TEST_F(QueryExchange, TextStopsAtTheEndOfThisReply) {
   EXPECT_EQ(text, "ab\r\n");
 }
 
-TEST_F(QueryExchange, AShortReplyReadsZerosNotTheStaleBuffer) {
+TEST_F(QueryExchange, AShortReplyIsRefusedNotReadFromTheStaleBuffer) {
   transport_.arrivals[transport_.reads] = {0x04, 0x0E, 0x11, 0x22, 0x33,
                                            0x44, 0x55, 0x66, 0x0D, 0x0A};
   transport_.arrivals[transport_.reads + 1] = {0x04, 0x0E, 0x0D, 0x0A};
@@ -103,8 +103,8 @@ TEST_F(QueryExchange, AShortReplyReadsZerosNotTheStaleBuffer) {
   std::string text;
   EXPECT_EQ(
       manager_.Transact(Serial(), command, static_cast<uint32_t>(length), text, kTypeOfDataNumber),
-      0);
-  EXPECT_EQ(text, "D:A:0:0:0:0") << "the line end is data here, the rest was never sent";
+      kInvalidResponse);
+  EXPECT_EQ(text, kCouldNotParse) << "neither the line end nor the late reply is the address";
 }
 
 }  // namespace

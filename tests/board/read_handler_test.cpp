@@ -79,12 +79,14 @@ TEST_F(ReadHandler, ValuesFromTheBoard) {
 
 TEST_F(ReadHandler, IicAndSpiAreSentAndNotDecoded) {
   Answer({});
+  board_.writes.clear();
   EXPECT_EQ(Read({"COM3", "iic", "0x48", "2", "0x00", "0X1f"}), "?");
   EXPECT_EQ(LastError(), Error("-4", "Not Implemented"));
-  EXPECT_EQ(board_.writes.back(), (Bytes{0x02, 0x04, 0x48, 0x02, 0x00, 0x1F, 0x0D, 0x0A}));
+  EXPECT_EQ(board_.writes, (std::vector<Bytes>{{0x02, 0x04, 0x48, 0x02, 0x00, 0x1F, 0x0D, 0x0A}}));
+  board_.writes.clear();
   EXPECT_EQ(Read({"COM3", "spi", "10", "1"}), "?");
   EXPECT_EQ(LastError(), Error("-4", "Not Implemented"));
-  EXPECT_EQ(board_.writes.back(), (Bytes{0x02, 0x05, 0x0A, 0x01, 0x0D, 0x0A}));
+  EXPECT_EQ(board_.writes, (std::vector<Bytes>{{0x02, 0x05, 0x0A, 0x01, 0x0D, 0x0A}}));
 }
 
 TEST_F(ReadHandler, ChecksComeInOrderAndSendNothing) {

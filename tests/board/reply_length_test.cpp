@@ -1,6 +1,6 @@
 // The reply lengths the split-reply table does not show: what an EEPROM
-// header that is missing or makes no sense asks for, and the replies whose
-// length no layout fixes. 0 is "whole at its first CR LF", as before.
+// header that is missing or counts past the buffer asks for, and the replies
+// whose length no layout fixes. 0 is "whole at its first CR LF".
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,17 +32,22 @@ const Row kRows[] = {
     {"eeprom count past 700",
      {0x02, 0x03, 0x00, 0x00, 0x02, 0xBD, 0x0D, 0x0A},
      {0x02, 0x03, 0x00, 0x00, 0x02, 0xBD},
-     0},
-    {"eeprom count of 65535",
+     709},
+    {"eeprom count of 65535: as much as the buffer holds",
      {0x02, 0x03, 0x00, 0x00, 0xFF, 0xFF, 0x0D, 0x0A},
      {0x02, 0x03, 0x00, 0x00, 0xFF, 0xFF},
-     0},
-    {"wifi text", {0x04, 0x13, 0x0D, 0x0A, 0x00}, {0x04, 0x13}, 0},
+     2048},
+    {"wifi text before its 00", {0x04, 0x13, 0x0D, 0x0A, 0x00}, {0x04, 0x13, 'a', 0x0D, 0x0A}, 0},
+    {"wifi text ended by its 00",
+     {0x04, 0x13, 0x0D, 0x0A, 0x00},
+     {0x04, 0x13, 'a', 0x0D, 0x0A, 0x00},
+     8},
+    {"wifi text: a 00 in the echo is no end", {0x04, 0x13, 0x0D, 0x0A, 0x00}, {0x04, 0x13}, 0},
     {"i2c read", {0x02, 0x04, 0x48, 0x02, 0x0D, 0x0A}, {0x02, 0x04}, 0},
     {"query without a decoder", {0x04, 0xFF, 0x0D, 0x0A, 0x00}, {0x04, 0xFF}, 0},
 };
 
-TEST(ExpectedReplyLength, FallsBackWhereNoLayoutFixesTheLength) {
+TEST(ExpectedReplyLength, FromTheHeaderOrTheTextsEnd) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
     auto buffer = std::make_unique<ReplyBuffer>();

@@ -294,8 +294,9 @@ TEST_F(SetHandler, OverTcpTheSameFramesGoOut) {
   board_.receives = {{0, {0x05, 0x08, 0x00, 'x', 0x00, 0x0D, 0x0A}}};
   EXPECT_EQ(Set({"wifipassword", "s3cret", "127.0.7.1"}), "?");
   ExpectLastError("-22", "Invalid response from Arduino");
-  EXPECT_EQ(board_.sent.front(),
-            (Bytes{0x05, 0x08, 0x00, 's', '3', 'c', 'r', 'e', 't', 0x00, 0x0D, 0x0A}));
+  EXPECT_EQ(
+      board_.sent,
+      (std::vector<Bytes>{{0x05, 0x08, 0x00, 's', '3', 'c', 'r', 'e', 't', 0x00, 0x0D, 0x0A}}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Replies that reach the computer in pieces, as from a board behind a slow
-// link: on either link, every way of cutting a reply gives the answer of the
+// Replies in the forms real boards and links give them: in pieces, after line
+// noise or a late reply to something else, over TCP without their line end,
+// short. On either link every way of cutting a reply gives the answer of the
 // whole reply, and the command goes out once. Data may hold 0D 0A, and a cut
 // just after them must not pass for the reply's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ using test::Framed;
 using test::ScriptedTransport;
 using test::VirtualClock;
 using Pieces = std::vector<Bytes>;
+using std::chrono::milliseconds;
 
 struct Case {
   const char* name;
@@ -85,10 +88,35 @@ const Case kCases[] = {
      {},
      kTypeOfDataNumber,
      "0"},
+    {"output write acknowledged",
+     {0x03, 0x01, 0x0D, 0x01, 0x0D, 0x0A},
+     {0x03, 0x01, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     ""},
+    {"display write acknowledged",
+     {0x03, 0x04, 0x01, 'H', 'i', 0x00, 0x0D, 0x0A},
+     {0x03, 0x04, 0x01, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     ""},
+    {"reboot", {0x06, 0x0D, 0x0A}, {}, kTypeOfDataNumber, "0"},
 };
 
+// An EEPROM block of `count` bytes read as text whose data hold 0D 0A, one
+// pair right at the start: a cut just after them looks like a whole reply.
+Case LongEepromRead(uint16_t count) {
+  std::string text(count, 'x');
+  for (size_t at = 0; at + 1 < text.size(); at += 97) text.replace(at, 2, "\r\n");
+  const auto high = static_cast<uint8_t>(count >> 8);
+  const auto low = static_cast<uint8_t>(count & 0xFF);
+  return {"long eeprom read",
+          {0x02, 0x03, 0x00, 0x00, high, low, 0x0D, 0x0A},
+          Framed({0x02, 0x03, 0x00, 0x00, high, low}, Bytes(text.begin(), text.end())),
+          kTypeOfDataText,
+          text};
+}
+
 // Replies shorter than their layout, from a board that sends no more: each
-// is taken once the waits run out and decoded as a short reply always was.
+// is refused once it has ended, and nothing is decoded from it.
 const Case kShortReplies[] = {
     {"display write answered without its line",
      {0x03, 0x04, 0x01, 'H', 'i', 0x00, 0x0D, 0x0A},
@@ -102,19 +130,55 @@ const Case kShortReplies[] = {
      kTypeOfDataNumber,
      kCouldNotParse,
      kInvalidResponse},
+    {"firmware one byte short: its line end is no data",
+     {0x04, 0x01, 0x0D, 0x0A, 0x00},
+     {0x04, 0x01, 0x01, 0x02, 0x03, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     kCouldNotParse,
+     kInvalidResponse},
+    {"firmware two bytes short",
+     {0x04, 0x01, 0x0D, 0x0A, 0x00},
+     {0x04, 0x01, 0x01, 0x02, 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     kCouldNotParse,
+     kInvalidResponse},
+    {"set echo cut short",
+     {0x05, 0x06, 'n', 'e', 't', 0x0D, 0x0A},
+     {0x05, 0x06, 'n', 0x0D, 0x0A},
+     kTypeOfDataNumber,
+     "Invalid response from Adruino",
+     kInvalidResponse},
 };
 
-// The reply whole, in two pieces at every cut, and byte by byte.
+// What may stand in front of a reply to `command`: line noise, and a late
+// reply to another command whose data hold this command's two bytes.
+std::vector<Bytes> ThingsInFront(const Bytes& command) {
+  const uint8_t other = command[0] == 0x02 ? 0x04 : 0x02;
+  return {{0xFF}, {0xFE, 0x13}, {0x00}, {other, 0x7F, command[0], command[1], 0x0D, 0x0A}};
+}
+
+// The reply whole, in two pieces at every cut, and byte by byte (a short
+// reply only: a long one would outlast the waits).
 std::vector<Pieces> Deliveries(const Bytes& reply) {
   std::vector<Pieces> deliveries = {{reply}};
   for (size_t cut = 1; cut < reply.size(); ++cut) {
     const auto at = reply.begin() + static_cast<std::ptrdiff_t>(cut);
     deliveries.push_back({Bytes(reply.begin(), at), Bytes(at, reply.end())});
   }
+  if (reply.size() > 40) return deliveries;
   Pieces bytes;
   for (const uint8_t b : reply) bytes.push_back({b});
   deliveries.push_back(bytes);
   return deliveries;
+}
+
+// A set or reboot is answered with its own bytes.
+Bytes ReplyTo(const Case& c) { return c.reply.empty() ? c.command : c.reply; }
+
+Bytes WithoutLineEnd(const Bytes& reply) { return Bytes(reply.begin(), reply.end() - 2); }
+
+bool DataEndInLineEnd(const Bytes& reply) {
+  return reply.size() >= 6 && reply[reply.size() - 4] == 0x0D && reply[reply.size() - 3] == 0x0A;
 }
 
 class SplitReply : public ::testing::TestWithParam<bool> {
@@ -122,18 +186,22 @@ class SplitReply : public ::testing::TestWithParam<bool> {
   bool OverTcp() const { return GetParam(); }
 
   // Piece n reaches the board's side before the n-th poll, or is what the
-  // n-th receive brings.
-  int32_t Exchange(const Case& c, const Pieces& pieces, std::string& result) {
+  // n-th receive brings. Over TCP each piece comes `gap` after its receive
+  // began; on a serial line the pieces are `gap` worth of polls apart.
+  int32_t Exchange(const Case& c, const Pieces& pieces, std::string& result,
+                   milliseconds gap = milliseconds(0)) {
+    clock_.now = {};
     transport_ = std::make_unique<ScriptedTransport>();
     manager_ = std::make_unique<DeviceManager>(*transport_, clock_);
     Connection board(OverTcp() ? "127.0.1.40" : "COM3");
     if (OverTcp()) {
       EXPECT_EQ(manager_->Connect(board), kNoError);
-      for (const Bytes& piece : pieces) transport_->receives.push_back({kNoError, piece});
+      for (const Bytes& piece : pieces) transport_->receives.push_back({kNoError, piece, gap});
     } else {
       board.serialHandle = 10;
+      const int apart = std::max(1, static_cast<int>(gap / milliseconds(100)));
       for (size_t n = 0; n < pieces.size(); ++n) {
-        transport_->arrivals[static_cast<int>(n) + 1] = pieces[n];
+        transport_->arrivals[static_cast<int>(n) * apart + 1] = pieces[n];
       }
     }
     Connection& link = OverTcp() ? manager_->FindConnection("127.0.1.40") : board;
@@ -154,31 +222,93 @@ class SplitReply : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(SplitReply, EveryCutGivesTheWholeReplysAnswer) {
-  for (const Case& c : kCases) {
-    // A set is answered with its own bytes.
-    const Bytes reply = c.reply.empty() ? c.command : c.reply;
-    for (const Pieces& pieces : Deliveries(reply)) {
+  std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+  cases.push_back(LongEepromRead(800));
+  cases.push_back(LongEepromRead(2000));
+  for (const Case& c : cases) {
+    for (const Pieces& pieces : Deliveries(ReplyTo(c))) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pieces.size()) +
                    " pieces, the first of " + std::to_string(pieces.front().size()) + " bytes");
       std::string result;
       EXPECT_EQ(Exchange(c, pieces, result), kNoError);
       EXPECT_EQ(result, c.answer);
       EXPECT_EQ(CommandsSent(), 1u);
-      EXPECT_EQ(Waits(), pieces.size());
+      // On a serial line the reply is taken at the poll its last piece comes
+      // in; over TCP as soon as the bytes its layout fixes are in, which may
+      // be before its CR LF.
+      if (OverTcp()) {
+        EXPECT_LE(Waits(), pieces.size());
+      } else {
+        EXPECT_EQ(Waits(), pieces.size());
+      }
+      if (pieces.size() == 1) {
+        EXPECT_EQ(Waits(), 1u) << "a whole reply at the first wait";
+      }
     }
   }
 }
 
-TEST_P(SplitReply, AShortReplyIsTakenWhenTheWaitsRunOut) {
+TEST_P(SplitReply, OverTcpTheLineEndMayBeMissing) {
+  if (!OverTcp()) GTEST_SKIP() << "a serial board always ends its replies with CR LF";
+  for (const Case& c : kCases) {
+    // Without its line end such a reply cannot be told from one two bytes
+    // short: it is refused. The reboot's echo is its own line end.
+    if (DataEndInLineEnd(ReplyTo(c)) || c.command[0] == 0x06) continue;
+    for (const Pieces& pieces : Deliveries(WithoutLineEnd(ReplyTo(c)))) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pieces.size()) +
+                   " pieces, the first of " + std::to_string(pieces.front().size()) + " bytes");
+      std::string result;
+      EXPECT_EQ(Exchange(c, pieces, result), kNoError);
+      EXPECT_EQ(result, c.answer);
+      EXPECT_EQ(CommandsSent(), 1u);
+      // At most one quiet wait for a reply whose length no layout fixes.
+      EXPECT_LE(Waits(), pieces.size() + 1);
+      EXPECT_LT(clock_.now, milliseconds(5000)) << "never waits out a receive bound";
+    }
+  }
+}
+
+TEST_P(SplitReply, NoiseOrALateReplyInFrontHidesNothing) {
+  for (const Case& c : kCases) {
+    for (const Bytes& front : ThingsInFront(c.command)) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(front.size()) + " bytes");
+      Bytes joined = front;
+      const Bytes reply = ReplyTo(c);
+      joined.insert(joined.end(), reply.begin(), reply.end());
+      // With the reply, or at the wait before it.
+      for (const Pieces& pieces : {Pieces{joined}, Pieces{front, reply}}) {
+        std::string result;
+        EXPECT_EQ(Exchange(c, pieces, result), kNoError);
+        EXPECT_EQ(result, c.answer);
+        EXPECT_EQ(CommandsSent(), 1u);
+        EXPECT_EQ(Waits(), pieces.size()) << "as promptly as without it";
+      }
+    }
+  }
+}
+
+TEST_P(SplitReply, AShortReplyIsRefused) {
   for (const Case& c : kShortReplies) {
     SCOPED_TRACE(c.name);
     std::string result;
     EXPECT_EQ(Exchange(c, {c.reply}, result), c.code);
     EXPECT_EQ(result, c.answer);
     EXPECT_EQ(CommandsSent(), 1u) << "a begun reply is never asked for again";
-    // Every poll of the schedule, or one more receive that brings nothing.
-    EXPECT_EQ(Waits(), OverTcp() ? 2u : 73u);
+    if (!OverTcp()) {
+      EXPECT_EQ(Waits(), 73u) << "its CR LF may be data: the waits run out";
+    }
   }
+}
+
+// A board that sends lines of its own every second and never answers.
+TEST_P(SplitReply, AChatteringBoardHoldsTheCallNoLongerThanASilentOne) {
+  const Case& firmware = kCases[0];
+  Pieces heartbeats(40, {'H', 'B', 0x0D, 0x0A});
+  std::string result;
+  const int32_t code = Exchange(firmware, heartbeats, result, milliseconds(1000));
+  EXPECT_EQ(code, OverTcp() ? kInvalidResponse : kNoCompleteReply);
+  EXPECT_EQ(CommandsSent(), 2u) << "the one resend";
+  EXPECT_LE(clock_.now, milliseconds(16000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SplitReply, ::testing::Bool(),

@@ -1,11 +1,14 @@
 // The POSIX TCP transport against real loopback sockets. Each test has its
 // own address, 127.0.1.n, so tests never meet on port 5001.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,6 +34,12 @@ class PosixTcp : public ::testing::Test {
     clock_.realWait = milliseconds(2000);
   }
 
+  // One receive with the whole bound.
+  int32_t Receive(const Connection& connection) {
+    return transport_.TcpReceive(connection, buffer_.data(), 255, &received_,
+                                 transport_.ReceiveBound());
+  }
+
   VirtualClock clock_;
   OsTransport transport_;
   std::array<uint8_t, 300> buffer_{};
@@ -40,7 +49,7 @@ class PosixTcp : public ::testing::Test {
 TEST_F(PosixTcp, ConnectSendAndReceive) {
   Listener board("127.0.1.1");
   Connection connection("127.0.1.1");
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   ASSERT_NE(connection.socket, kNoSocket);
   Peer peer(board.Accept());
 
@@ -50,7 +59,7 @@ TEST_F(PosixTcp, ConnectSendAndReceive) {
 
   peer.Send({0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x0D});
   buffer_.fill(0xEE);
-  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(Receive(connection), 0);
   EXPECT_EQ(received_, 7u);
   EXPECT_EQ(buffer_[6], 0x0D);
   EXPECT_TRUE(
@@ -63,24 +72,69 @@ TEST_F(PosixTcp, ConnectSendAndReceive) {
 TEST_F(PosixTcp, DiscardTakesEverythingWaitingWithoutWaiting) {
   Listener board("127.0.1.12");
   Connection connection("127.0.1.12");
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   Peer peer(board.Accept());
-  transport_.TcpDiscardPending(connection);
+  EXPECT_TRUE(transport_.TcpDiscardPending(connection));
   EXPECT_EQ(clock_.now, milliseconds(0)) << "nothing waiting: no wait either";
 
   peer.Send(Bytes(3000, 0x55));  // more than one take
-  transport_.TcpDiscardPending(connection);
+  EXPECT_TRUE(transport_.TcpDiscardPending(connection));
   peer.Send({0x04, 0x01, 0x0D, 0x0A});
-  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(Receive(connection), 0);
   EXPECT_EQ(received_, 4u);
   EXPECT_EQ(buffer_[0], 0x04);
   EXPECT_EQ(clock_.now, milliseconds(100)) << "the receive's own wait only";
   transport_.TcpClose(connection);
 }
 
+TEST_F(PosixTcp, DiscardTellsABoardThatHungUp) {
+  Listener board("127.0.1.13");
+  Connection connection("127.0.1.13");
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  {
+    Peer peer(board.Accept());
+    peer.Send({0x04, 0x01, 0x0D, 0x0A});
+  }
+  // Its last reply is thrown away with the news that the link has ended.
+  EXPECT_FALSE(transport_.TcpDiscardPending(connection));
+  transport_.TcpClose(connection);
+}
+
+TEST_F(PosixTcp, DiscardStopsSixtyFourTakesDeep) {
+  Listener board("127.0.1.14");
+  Connection connection("127.0.1.14");
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  const int fd = static_cast<int>(connection.socket);
+  // Room for more than the discard may take.
+  const int room = 1 << 20;
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room), 0);
+  Peer peer(board.Accept());
+  const size_t deep = 64 * 2048;
+  const size_t sent = deep + 40000;
+  std::thread sender([&] { peer.Send(Bytes(sent, 0x55)); });
+  int queued = 0;
+  for (int i = 0; i < 500 && queued <= static_cast<int>(deep); ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_EQ(::ioctl(fd, FIONREAD, &queued), 0);
+  }
+  ASSERT_GT(queued, static_cast<int>(deep)) << "the socket never held more than 64 takes";
+
+  EXPECT_TRUE(transport_.TcpDiscardPending(connection));
+  sender.join();
+  peer.Close();
+  // What is left is read to its end: the discard took exactly 64 full takes.
+  size_t left = 0;
+  std::array<uint8_t, 4096> rest{};
+  for (ssize_t got = 0; (got = ::recv(fd, rest.data(), rest.size(), 0)) > 0;) {
+    left += static_cast<size_t>(got);
+  }
+  EXPECT_EQ(sent - left, deep);
+  transport_.TcpClose(connection);
+}
+
 TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
   Connection connection("127.0.1.2");
-  EXPECT_EQ(transport_.TcpConnect(connection, 5001), kLostConnection);
+  EXPECT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), kLostConnection);
   EXPECT_EQ(connection.socket, kNoSocket);
   EXPECT_EQ(transport_.lastTcpFailure(), "Unable to connect to server!\n");
 
@@ -95,12 +149,12 @@ TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
 TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
   Listener board("127.0.1.3");
   Connection connection("127.0.1.3");
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   Peer(board.Accept()).Close();
 
   // The peer's end is gone: the receive sees only ends of stream, and a send
   // soon meets a reset (EPIPE), which must not be a signal.
-  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(Receive(connection), 0);
   EXPECT_EQ(received_, 0u);
   EXPECT_EQ(clock_.sleeps.size(), 1u + 5000u) << "5000 empty receives, 1 ms apart";
 
@@ -117,12 +171,12 @@ TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
 TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
   Listener board("127.0.1.7");
   Connection connection("127.0.1.7");
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   Peer(board.Accept()).Close();
   // Windows sleeps a whole timer tick for every 1 ms asked for: 5000 empty
   // receives would take 78 s.
   clock_.tick = milliseconds(16);
-  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(Receive(connection), 0);
   EXPECT_EQ(received_, 0u);
   EXPECT_EQ(clock_.now, milliseconds(100 + 5008)) << "313 sleeps of a tick after the 100 ms";
   EXPECT_EQ(clock_.sleeps.size(), 1u + 313u);
@@ -132,11 +186,11 @@ TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
 TEST_F(PosixTcp, ASilentBoardIsGivenUpAfterTheReceiveBound) {
   Listener board("127.0.1.4");
   Connection connection("127.0.1.4");
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
+  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   Peer peer(board.Accept());
   buffer_.fill(0xEE);
   clock_.realWait = milliseconds(0);
-  EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_), 0);
+  EXPECT_EQ(Receive(connection), 0);
   EXPECT_EQ(received_, 0u);
   EXPECT_EQ(buffer_[0], 0);
   EXPECT_EQ(clock_.now, milliseconds(100 + 5000));
@@ -153,10 +207,15 @@ TEST_F(PosixTcp, AnAddressThatNeverAnswersIsGivenUpAfterTheConnectBound) {
 
   Connection connection("127.0.1.11");
   clock_.realWait = milliseconds(0);
-  EXPECT_EQ(transport_.TcpConnect(connection, 5001), kLostConnection);
+  EXPECT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), kLostConnection);
   EXPECT_EQ(transport_.lastTcpFailure(), "Unable to connect to server!\n");
   EXPECT_EQ(connection.socket, kNoSocket);
   EXPECT_EQ(clock_.now, milliseconds(10000));
+
+  // An exchange gives a connect its own, shorter bound.
+  clock_.now = milliseconds(0);
+  EXPECT_EQ(transport_.TcpConnect(connection, 5001, milliseconds(2000)), kLostConnection);
+  EXPECT_EQ(clock_.now, milliseconds(2000));
 }
 
 TEST_F(PosixTcp, DottedGroupsAreDecimalWhateverTheirLeadingZeros) {
@@ -181,8 +240,8 @@ TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {
 
   const Bytes command = {0x06, 0x0D, 0x0A};
   std::string result;
-  // The first receive finds the old link closed; the exchange reconnects,
-  // sends again, and the board answers on the new link.
+  // The discard before the send finds the old link closed: the exchange
+  // connects again first, sends once, and the board answers on the new link.
   Connection& open = manager.FindConnection("127.0.1.5");
   std::thread answer([&] {
     Peer fresh(board.Accept());

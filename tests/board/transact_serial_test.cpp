@@ -179,6 +179,16 @@ TEST_F(SerialExchange, RepliesAndTheirOutcomes) {
   }
 }
 
+// A board that never stops sending must not hold the command back for ever.
+TEST_F(SerialExchange, TheDrainStopsSixtyFourReadsDeep) {
+  transport_->arrivals[0] = Bytes(64 * 2048 + 5000, 0x55);
+  transport_->arrivals[66] = kSetCommand;
+  EXPECT_EQ(Send(kSetCommand), 0);
+  EXPECT_EQ(result_, "0");
+  EXPECT_EQ(transport_->writeBeforeRead, std::vector<int>{64}) << "once, after 64 reads";
+  EXPECT_EQ(transport_->reads, 67) << "the rest is line noise to the polls";
+}
+
 TEST_F(SerialExchange, AReplyAtTheResendPollIsTakenWithoutAResend) {
   transport_->arrivals[22] = {0x05, 0x01, 0x01, 0x0D, 0x0A};
   EXPECT_EQ(Send(kSetCommand), 0);

@@ -23,7 +23,7 @@ uint32_t ExpectedReplyLength(const uint8_t* command, uint32_t length, const Repl
     case kOpcodeWrite:
       return WriteReplyLength(command);
     case kOpcodeQuery:
-      return QueryReplyLength(command);
+      return QueryReplyLength(command, gathered);
     case kOpcodeSet:
     case kOpcodeReboot:
       // The whole command repeated.

@@ -210,9 +210,16 @@ int32_t DecodeQueryReply(DeviceManager&, const uint8_t* command, int32_t, const 
   }
 }
 
-uint32_t QueryReplyLength(const uint8_t* command) {
+uint32_t QueryReplyLength(const uint8_t* command, const Reply& gathered) {
   const uint8_t code = command[1];
-  return code < kLayouts.size() ? kLayouts[code].length : kUpToLineEnd;
+  if (code >= kLayouts.size()) return kUpToLineEnd;
+  if (kLayouts[code].decode != DecodeWifiText) return kLayouts[code].length;
+  // A wifi text's 00, once it has come, fixes where the reply ends.
+  const uint32_t end = ReceivedBytes(gathered);
+  for (uint32_t i = kDataStart; i < end; ++i) {
+    if (gathered.buffer[i] == 0x00) return i + 1 + 2;
+  }
+  return kUpToLineEnd;
 }
 
 }  // namespace pinwright

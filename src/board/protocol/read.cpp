@@ -12,9 +12,6 @@ namespace {
 
 constexpr uint32_t kEepromCountHigh = 4;
 constexpr uint32_t kEepromData = 6;
-// The window the plug-in reads from. A count past it is no length to wait
-// for; the decoder refuses a reply that falls short of its count anyway.
-constexpr uint32_t kMostEepromCount = 700;
 constexpr uint32_t kLineEnd = 2;
 // 02 01, the pin, its level, CR LF; 02 02, the pin, the reading's two bytes,
 // CR LF.
@@ -80,8 +77,9 @@ uint32_t ReadReplyLength(const uint8_t* command, const Reply& gathered) {
     case kReadEeprom: {
       // Until the header is in, only the least an EEPROM reply has.
       if (ReceivedBytes(gathered) < kEepromData) return kEepromData + kLineEnd;
-      const uint32_t count = EepromCount(gathered);
-      return count <= kMostEepromCount ? kEepromData + count + kLineEnd : 0;
+      // A count past what the buffer holds ends with the full buffer, and the
+      // decoder refuses the block cut short.
+      return std::min(kEepromData + EepromCount(gathered) + kLineEnd, kReplyBufferSize);
     }
     default:
       // I2C and SPI replies carry what the device sent.

@@ -12,6 +12,23 @@ constexpr char kNoEcho[] = "Invalid response from Adruino";
 
 }  // namespace
 
+int32_t RefuseShortReply(const uint8_t* command, std::string& result) {
+  switch (command[0]) {
+    case kOpcodeRead:
+    case kOpcodeQuery:
+      result = kCouldNotParse;
+      break;
+    case kOpcodeSet:
+    case kOpcodeReboot:
+      result = kNoEcho;
+      break;
+    default:
+      // A write answers no text of its own.
+      break;
+  }
+  return kInvalidResponse;
+}
+
 int32_t CheckReply(DeviceManager& manager, const uint8_t* command, uint32_t length,
                    const Reply& reply, std::string& result, int32_t mode) {
   const ReplyBuffer& bytes = reply.buffer;

@@ -14,4 +14,8 @@ namespace pinwright {
 int32_t CheckReply(DeviceManager& manager, const uint8_t* command, uint32_t length,
                    const Reply& reply, std::string& result, int32_t mode);
 
+// An answer that ended shorter than its layout: -22, with the text its
+// family gives a reply it cannot read. Nothing is decoded from it.
+int32_t RefuseShortReply(const uint8_t* command, std::string& result);
+
 }  // namespace pinwright

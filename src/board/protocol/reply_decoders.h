@@ -22,6 +22,6 @@ int32_t DecodeQueryReply(DeviceManager& manager, const uint8_t* command, int32_t
 // ExpectedReplyLength answers it; `gathered` is the reply so far.
 uint32_t ReadReplyLength(const uint8_t* command, const Reply& gathered);
 uint32_t WriteReplyLength(const uint8_t* command);
-uint32_t QueryReplyLength(const uint8_t* command);
+uint32_t QueryReplyLength(const uint8_t* command, const Reply& gathered);
 
 }  // namespace pinwright

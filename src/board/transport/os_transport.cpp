@@ -1,5 +1,6 @@
 #include "board/transport/os_transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -19,7 +20,7 @@ constexpr int kMostDiscards = 64;
 OsTransport::OsTransport(OsTransportLimits limits) : limits_(limits) {}
 
 int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
-                                uint32_t* received) {
+                                uint32_t* received, std::chrono::milliseconds bound) {
   *received = 0;
   if (max <= 0) return kNoError;
   std::memset(buffer, 0, static_cast<size_t>(max));
@@ -30,9 +31,10 @@ int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, i
   // nothing; after 5000 of those, or 5 s of them, the reply counts as empty.
   // A 1 ms sleep lasts a whole timer tick on Windows (about 15.6 ms), so the
   // count alone would hold the host for over a minute.
+  bound = std::clamp(bound, std::chrono::milliseconds{0}, limits_.receiveBound);
   const std::chrono::milliseconds start = clock().Now();
   for (int attempt = 0; attempt < kEmptyReceives; ++attempt) {
-    switch (ReceiveOnce(connection, buffer, max, received)) {
+    switch (ReceiveOnce(connection, buffer, max, received, bound)) {
       case ReceiveOutcome::kData:
       case ReceiveOutcome::kBoundPassed:
         return kNoError;
@@ -40,19 +42,32 @@ int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, i
         return kTcpReceiveFailed;
       case ReceiveOutcome::kPeerClosed:
         clock().Sleep(std::chrono::milliseconds(1));
-        if (clock().Now() - start >= kEmptyReceivesBound) return kNoError;
+        if (clock().Now() - start >= std::min(bound, kEmptyReceivesBound)) return kNoError;
         break;
     }
   }
   return kNoError;
 }
 
-void OsTransport::TcpDiscardPending(const Connection& connection) {
-  if (connection.socket == kNoSocket) return;
+bool OsTransport::TcpDiscardPending(const Connection& connection) {
+  if (connection.socket == kNoSocket) return false;
   uint8_t scratch[2048];
+  // Taken until nothing more waits, so that a board's close behind its last
+  // reply shows too.
   for (int round = 0; round < kMostDiscards; ++round) {
-    if (TakeArrived(connection, scratch, sizeof scratch) < sizeof scratch) return;
+    uint32_t taken = 0;
+    switch (
+        ReceiveOnce(connection, scratch, sizeof scratch, &taken, std::chrono::milliseconds{0})) {
+      case ReceiveOutcome::kData:
+        break;
+      case ReceiveOutcome::kBoundPassed:
+        return true;
+      case ReceiveOutcome::kPeerClosed:
+      case ReceiveOutcome::kFailed:
+        return false;
+    }
   }
+  return true;
 }
 
 int32_t OsTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {

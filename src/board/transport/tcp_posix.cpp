@@ -50,7 +50,8 @@ bool ConnectWithin(int fd, const addrinfo& address, std::chrono::milliseconds bo
 
 }  // namespace
 
-int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
+int32_t OsTransport::TcpConnect(Connection& connection, int32_t port,
+                                std::optional<std::chrono::milliseconds> bound) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -72,7 +73,7 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
       SetTcpFailure(kSocketFailedPrefix + std::to_string(errno) + "\n");
       return kTcpFailure;
     }
-    if (ConnectWithin(fd, *address, limits_.connectBound, clock())) {
+    if (ConnectWithin(fd, *address, bound.value_or(limits_.connectBound), clock())) {
       connection.socket = static_cast<SocketHandle>(fd);
       break;
     }
@@ -86,10 +87,11 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
 }
 
 OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connection, uint8_t* buffer,
-                                                     int32_t max, uint32_t* received) const {
+                                                     int32_t max, uint32_t* received,
+                                                     std::chrono::milliseconds bound) const {
   const int fd = Fd(connection);
   for (;;) {
-    const int ready = WaitForDescriptor(clock(), fd, POLLIN, limits_.receiveBound);
+    const int ready = WaitForDescriptor(clock(), fd, POLLIN, bound);
     if (ready < 0) return ReceiveOutcome::kFailed;
     if (ready == 0) return ReceiveOutcome::kBoundPassed;
 
@@ -100,15 +102,6 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
     *received = static_cast<uint32_t>(got);
     return ReceiveOutcome::kData;
   }
-}
-
-uint32_t OsTransport::TakeArrived(const Connection& connection, uint8_t* buffer,
-                                  uint32_t max) const {
-  ssize_t got = -1;
-  do {
-    got = ::recv(Fd(connection), buffer, max, MSG_DONTWAIT);
-  } while (got < 0 && errno == EINTR);
-  return got > 0 ? static_cast<uint32_t>(got) : 0;
 }
 
 bool OsTransport::SendOnce(const Connection& connection, const uint8_t* bytes,

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "board/board_codes.h"
@@ -42,9 +43,51 @@ class WinsockStartup {
   bool started_ = false;
 };
 
+// Waits at most `bound`, on `clock`, until `s` is ready for writing (or, with
+// `forWriting` false, for reading): above 0 when it is, 0 when the time
+// passed, SOCKET_ERROR when the wait failed. A failed connect shows in the
+// exception set.
+int WaitForSocket(Clock& clock, SOCKET s, bool forWriting, std::chrono::milliseconds bound) {
+  int ready = 0;
+  clock.WaitFor(bound, [&](std::chrono::milliseconds timeout) {
+    fd_set wanted;
+    fd_set failed;
+    FD_ZERO(&wanted);
+    FD_ZERO(&failed);
+    FD_SET(s, &wanted);
+    FD_SET(s, &failed);
+    const auto ms = timeout.count();
+    timeval limit{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
+    ready = forWriting ? select(0, nullptr, &wanted, &failed, &limit)
+                       : select(0, &wanted, nullptr, nullptr, &limit);
+    return ready != 0;
+  });
+  return ready;
+}
+
+// Without a bound the system's own connect time-out applies. With one, the
+// attempt runs non-blocking and is given up when the bound passes.
+bool ConnectWithin(SOCKET s, const addrinfo& address,
+                   std::optional<std::chrono::milliseconds> bound, Clock& clock) {
+  const auto length = static_cast<int>(address.ai_addrlen);
+  if (!bound) return connect(s, address.ai_addr, length) != SOCKET_ERROR;
+  u_long nonBlocking = 1;
+  ioctlsocket(s, FIONBIO, &nonBlocking);
+  bool connected = connect(s, address.ai_addr, length) != SOCKET_ERROR;
+  if (!connected && WSAGetLastError() == WSAEWOULDBLOCK &&
+      WaitForSocket(clock, s, true, *bound) > 0) {
+    int error = 0;
+    int size = sizeof error;
+    connected = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 &&
+                error == 0;
+  }
+  return connected;
+}
+
 }  // namespace
 
-int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
+int32_t OsTransport::TcpConnect(Connection& connection, int32_t port,
+                                std::optional<std::chrono::milliseconds> bound) {
   WinsockStartup winsock;
   if (!winsock.started()) {
     SetTcpFailure(kWinsockStartupFailed);
@@ -71,7 +114,7 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
       SetTcpFailure(kSocketFailedPrefix + std::to_string(WSAGetLastError()) + "\n");
       return kTcpFailure;
     }
-    if (connect(s, address->ai_addr, static_cast<int>(address->ai_addrlen)) != SOCKET_ERROR) break;
+    if (ConnectWithin(s, *address, bound, clock())) break;
     closesocket(s);
     connection.socket = kNoSocket;
   }
@@ -86,18 +129,10 @@ int32_t OsTransport::TcpConnect(Connection& connection, int32_t port) {
 }
 
 OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connection, uint8_t* buffer,
-                                                     int32_t max, uint32_t* received) const {
+                                                     int32_t max, uint32_t* received,
+                                                     std::chrono::milliseconds bound) const {
   const SOCKET s = Socket(connection);
-  int ready = 0;
-  clock().WaitFor(limits_.receiveBound, [&](std::chrono::milliseconds timeout) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    const auto ms = timeout.count();
-    timeval bound{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
-    ready = select(0, &readable, nullptr, nullptr, &bound);
-    return ready != 0;
-  });
+  const int ready = WaitForSocket(clock(), s, false, bound);
   if (ready == SOCKET_ERROR) return ReceiveOutcome::kFailed;
   if (ready == 0) return ReceiveOutcome::kBoundPassed;
 
@@ -106,16 +141,6 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
   if (got == 0) return ReceiveOutcome::kPeerClosed;
   *received = static_cast<uint32_t>(got);
   return ReceiveOutcome::kData;
-}
-
-uint32_t OsTransport::TakeArrived(const Connection& connection, uint8_t* buffer,
-                                  uint32_t max) const {
-  // The socket blocks: ask only for what the system already holds.
-  u_long arrived = 0;
-  if (ioctlsocket(Socket(connection), FIONREAD, &arrived) != 0 || arrived == 0) return 0;
-  const int wanted = static_cast<int>(arrived < max ? arrived : max);
-  const int got = recv(Socket(connection), reinterpret_cast<char*>(buffer), wanted, 0);
-  return got > 0 ? static_cast<uint32_t>(got) : 0;
 }
 
 bool OsTransport::SendOnce(const Connection& connection, const uint8_t* bytes,

@@ -2,7 +2,9 @@
 // transport; exchange tests substitute a scripted one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,15 +29,23 @@ class Transport {
                               uint32_t count) = 0;
   virtual int32_t SerialClose(const Connection& connection) = 0;
 
-  // 0 when connected; a non-zero code otherwise, with socket left none. Does
-  // not close a socket the record already holds.
-  virtual int32_t TcpConnect(Connection& connection, int32_t port) = 0;
-  // Zeroes max bytes, waits 100 ms, receives once. 0 (with *received bytes,
-  // 0 after the peer closed or the receive bound passed) or -1 on error.
+  // 0 when connected within `bound` (none: the transport's own time-out); a
+  // non-zero code otherwise, with socket left none. Does not close a socket
+  // the record already holds.
+  virtual int32_t TcpConnect(Connection& connection, int32_t port,
+                             std::optional<std::chrono::milliseconds> bound) = 0;
+  // Zeroes max bytes, waits 100 ms, then waits at most `bound` (and never
+  // longer than ReceiveBound) for bytes and receives once. 0 (with *received
+  // bytes, 0 after the peer closed or the bound passed) or -1 on error.
   virtual int32_t TcpReceive(const Connection& connection, uint8_t* buffer, int32_t max,
-                             uint32_t* received) = 0;
+                             uint32_t* received, std::chrono::milliseconds bound) = 0;
+  // The longest a receive waits for a board that keeps its link open and
+  // says nothing.
+  virtual std::chrono::milliseconds ReceiveBound() const { return std::chrono::seconds(5); }
   // Throws away what has arrived and not been received yet, without waiting.
-  virtual void TcpDiscardPending(const Connection& connection) = 0;
+  // False when the board has closed its side of the link (or the link
+  // failed): a command sent now would go nowhere.
+  virtual bool TcpDiscardPending(const Connection& connection) = 0;
   // 0; on failure closes the socket, sets it none and answers a non-zero code.
   virtual int32_t TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) = 0;
   // A record without a socket closes nothing.
