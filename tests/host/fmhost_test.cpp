@@ -89,6 +89,17 @@ TEST(Fmhost, DrivesAPlugInThroughEveryMessage) {
             "(nothing registered)\n");
 }
 
+TEST(Fmhost, WithinTellsACommandThatOutlastsItsBound) {
+  const std::string script =
+      "within 60000 echo quick\n"
+      "within 0 sleep 20\n"
+      "within 10 quit\n"
+      "echo not reached\n";
+  const Outcome run = RunFmhost("--script " + WriteScript("within.txt", script) + " " + kPlugin);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "quick\n(took longer than 0 ms)\n");
+}
+
 TEST(Fmhost, CallsFunctionsAndStepsLikeACalculation) {
   const std::string script =
       "init\n"

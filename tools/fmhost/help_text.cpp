@@ -48,6 +48,8 @@ const char* const kCommandHelp =
   fail N CODE           the N-th host library call from now (1 = the next)
                         fails with host error CODE (1 memory, 2 general)
   sleep MS              waits MS milliseconds
+  within MS COMMAND     runs COMMAND; when it took longer than MS
+                        milliseconds, prints "(took longer than MS ms)"
   echo TEXT             prints TEXT
   help                  prints this list
   quit                  ends the run (so does the end of the input)

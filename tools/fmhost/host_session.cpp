@@ -149,6 +149,21 @@ bool HostSession::Execute(std::string_view line) {
     if (words.size() != 1) throw SyntaxError("sleep takes milliseconds");
     std::this_thread::sleep_for(
         std::chrono::milliseconds(Integer<uint32_t>(words[0], 0, 3600000, "milliseconds")));
+  } else if (command == "within") {
+    // Bounds are checked in the transcript itself, so that it reads the same
+    // on a fast and a slow machine as long as the call keeps its bound.
+    std::string_view inner;
+    const std::string_view limit = FirstWord(rest, inner);
+    const auto bound =
+        std::chrono::milliseconds(Integer<uint32_t>(limit, 0, 3600000, "milliseconds"));
+    if (Trim(inner).empty()) throw SyntaxError("within takes milliseconds and a command");
+    const auto start = std::chrono::steady_clock::now();
+    const bool goOn = Execute(inner);
+    if (std::chrono::steady_clock::now() - start > bound) {
+      out_ << "(took longer than " << bound.count() << " ms)\n";
+    }
+    out_.flush();
+    return goOn;
   } else if (command == "echo") {
     out_ << rest << '\n';
   } else if (command == "help") {
