@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_state.h"
+#include "hex_text.h"
 
 namespace pinwright::vboard {
 namespace {
@@ -40,20 +41,6 @@ std::optional<int> AnalogPin(std::string_view text) {
     return kFirstAnalogPin + (text[1] - '0');
   }
   return Number(text, kFirstAnalogPin, kFirstAnalogPin + kAnalogPinCount - 1);
-}
-
-// Pairs of hexadecimal digits, no blanks: "48690A".
-std::optional<std::vector<uint8_t>> HexPairs(std::string_view text) {
-  if (text.empty() || text.size() % 2 != 0) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    uint8_t byte = 0;
-    const char* end = text.data() + i + 2;
-    const auto [stop, error] = std::from_chars(text.data() + i, end, byte, 16);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    bytes.push_back(byte);
-  }
-  return bytes;
 }
 
 Parsed Switch(Kind kind, const std::vector<std::string_view>& words) {
@@ -124,7 +111,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
     const auto address = Number(words[1], 0, static_cast<int>(kEepromSize) - 1);
     if (!address)
       return std::string("eeprom address must be 0.." + std::to_string(kEepromSize - 1));
-    auto bytes = HexPairs(words[2]);
+    auto bytes = ParseHexPairs(words[2]);
     if (!bytes) return std::string("eeprom bytes must be pairs of hexadecimal digits");
     if (static_cast<size_t>(*address) + bytes->size() > kEepromSize) {
       return std::string("eeprom bytes run past the end");
