@@ -52,6 +52,22 @@ Parsed Switch(Kind kind, const std::vector<std::string_view>& words) {
   return "usage: " + std::string(words[0]) + " on|off";
 }
 
+// "noise off", "noise HEX" or "noise HEX MS".
+Parsed Noise(const std::vector<std::string_view>& words) {
+  ControlCommand command{Kind::kNoise};
+  if (words.size() == 2 && words[1] == "off") return command;
+  if (words.size() < 2 || words.size() > 3) return std::string("usage: noise off|HEX [MS]");
+  auto bytes = ParseHexPairs(words[1]);
+  if (!bytes) return std::string("noise bytes must be pairs of hexadecimal digits");
+  command.bytes = std::move(*bytes);
+  if (words.size() == 3) {
+    const auto gap = Number(words[2], 0, kMaxNoiseGapMs);
+    if (!gap) return "noise gap must be 0.." + std::to_string(kMaxNoiseGapMs) + " ms";
+    command.milliseconds = *gap;
+  }
+  return command;
+}
+
 Parsed Bare(Kind kind, const std::vector<std::string_view>& words) {
   if (words.size() == 1) return ControlCommand{kind};
   return std::string(words[0]) + " takes no argument";
@@ -71,6 +87,19 @@ const char kControlHelp[] =
     "  wrong-echo on|off  answer with a wrong second byte\n"
     "  wrong-line on|off  answer a display write with the other line's number\n"
     "  split on|off       send every reply in two pieces, 150 ms apart\n"
+    "  line-end on|off    off: send TCP replies without their closing CR LF (the\n"
+    "                     serial link keeps it)\n"
+    "  noise off|HEX [MS] send these bytes (hexadecimal pairs, FE13) before every\n"
+    "                     reply, on its link; with MS, the reply follows MS ms later\n"
+    "  heartbeat on|off   send \"HB\" CR LF (48 42 0D 0A) every second on the TCP\n"
+    "                     client's link and the pty, whatever comes in (silent too)\n"
+    "  hang-up on|off     close the TCP connection (FIN) once each reply is out, its\n"
+    "                     last piece or its delayed part too; the port listens on\n"
+    "  unreachable on|off drop the TCP client and take no connection, the address\n"
+    "                     still bound: the accept queue is kept full, so that a\n"
+    "                     connect times out rather than being refused; off takes\n"
+    "                     connections again (one already trying gets in at its next\n"
+    "                     SYN, 1, 3, 7... s after its first)\n"
     "  close              drop the current link: reset the TCP client, replace\n"
     "                     the pty by a new one\n"
     "  away on|off        take the board off: the serial port and its links\n"
@@ -125,6 +154,11 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "wrong-echo") return Switch(Kind::kWrongEcho, words);
   if (name == "wrong-line") return Switch(Kind::kWrongLine, words);
   if (name == "split") return Switch(Kind::kSplit, words);
+  if (name == "line-end") return Switch(Kind::kLineEnd, words);
+  if (name == "noise") return Noise(words);
+  if (name == "heartbeat") return Switch(Kind::kHeartbeat, words);
+  if (name == "hang-up") return Switch(Kind::kHangUp, words);
+  if (name == "unreachable") return Switch(Kind::kUnreachable, words);
   if (name == "away") return Switch(Kind::kAway, words);
   if (name == "trace") return Switch(Kind::kTrace, words);
   if (name == "close") return Bare(Kind::kClose, words);
