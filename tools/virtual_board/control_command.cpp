@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_state.h"
+#include "hex_text.h"
 
 namespace pinwright::vboard {
 namespace {
@@ -42,20 +43,6 @@ std::optional<int> AnalogPin(std::string_view text) {
   return Number(text, kFirstAnalogPin, kFirstAnalogPin + kAnalogPinCount - 1);
 }
 
-// Pairs of hexadecimal digits, no blanks: "48690A".
-std::optional<std::vector<uint8_t>> HexPairs(std::string_view text) {
-  if (text.empty() || text.size() % 2 != 0) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    uint8_t byte = 0;
-    const char* end = text.data() + i + 2;
-    const auto [stop, error] = std::from_chars(text.data() + i, end, byte, 16);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    bytes.push_back(byte);
-  }
-  return bytes;
-}
-
 Parsed Switch(Kind kind, const std::vector<std::string_view>& words) {
   if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
     ControlCommand command{kind};
@@ -63,6 +50,22 @@ Parsed Switch(Kind kind, const std::vector<std::string_view>& words) {
     return command;
   }
   return "usage: " + std::string(words[0]) + " on|off";
+}
+
+// "noise off", "noise HEX" or "noise HEX MS".
+Parsed Noise(const std::vector<std::string_view>& words) {
+  ControlCommand command{Kind::kNoise};
+  if (words.size() == 2 && words[1] == "off") return command;
+  if (words.size() < 2 || words.size() > 3) return std::string("usage: noise off|HEX [MS]");
+  auto bytes = ParseHexPairs(words[1]);
+  if (!bytes) return std::string("noise bytes must be pairs of hexadecimal digits");
+  command.bytes = std::move(*bytes);
+  if (words.size() == 3) {
+    const auto gap = Number(words[2], 0, kMaxNoiseGapMs);
+    if (!gap) return "noise gap must be 0.." + std::to_string(kMaxNoiseGapMs) + " ms";
+    command.milliseconds = *gap;
+  }
+  return command;
 }
 
 Parsed Bare(Kind kind, const std::vector<std::string_view>& words) {
@@ -84,6 +87,19 @@ const char kControlHelp[] =
     "  wrong-echo on|off  answer with a wrong second byte\n"
     "  wrong-line on|off  answer a display write with the other line's number\n"
     "  split on|off       send every reply in two pieces, 150 ms apart\n"
+    "  line-end on|off    off: send TCP replies without their closing CR LF (the\n"
+    "                     serial link keeps it)\n"
+    "  noise off|HEX [MS] send these bytes (hexadecimal pairs, FE13) before every\n"
+    "                     reply, on its link; with MS, the reply follows MS ms later\n"
+    "  heartbeat on|off   send \"HB\" CR LF (48 42 0D 0A) every second on the TCP\n"
+    "                     client's link and the pty, whatever comes in (silent too)\n"
+    "  hang-up on|off     close the TCP connection (FIN) once each reply is out, its\n"
+    "                     last piece or its delayed part too; the port listens on\n"
+    "  unreachable on|off drop the TCP client and take no connection, the address\n"
+    "                     still bound: the accept queue is kept full, so that a\n"
+    "                     connect times out rather than being refused; off takes\n"
+    "                     connections again (one already trying gets in at its next\n"
+    "                     SYN, 1, 3, 7... s after its first)\n"
     "  close              drop the current link: reset the TCP client, replace\n"
     "                     the pty by a new one\n"
     "  away on|off        take the board off: the serial port and its links\n"
@@ -124,7 +140,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
     const auto address = Number(words[1], 0, static_cast<int>(kEepromSize) - 1);
     if (!address)
       return std::string("eeprom address must be 0.." + std::to_string(kEepromSize - 1));
-    auto bytes = HexPairs(words[2]);
+    auto bytes = ParseHexPairs(words[2]);
     if (!bytes) return std::string("eeprom bytes must be pairs of hexadecimal digits");
     if (static_cast<size_t>(*address) + bytes->size() > kEepromSize) {
       return std::string("eeprom bytes run past the end");
@@ -138,6 +154,11 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "wrong-echo") return Switch(Kind::kWrongEcho, words);
   if (name == "wrong-line") return Switch(Kind::kWrongLine, words);
   if (name == "split") return Switch(Kind::kSplit, words);
+  if (name == "line-end") return Switch(Kind::kLineEnd, words);
+  if (name == "noise") return Noise(words);
+  if (name == "heartbeat") return Switch(Kind::kHeartbeat, words);
+  if (name == "hang-up") return Switch(Kind::kHangUp, words);
+  if (name == "unreachable") return Switch(Kind::kUnreachable, words);
   if (name == "away") return Switch(Kind::kAway, words);
   if (name == "trace") return Switch(Kind::kTrace, words);
   if (name == "close") return Bare(Kind::kClose, words);

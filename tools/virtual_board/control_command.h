@@ -10,6 +10,9 @@
 
 namespace pinwright::vboard {
 
+// The longest wait between noise and reply, for the command and the option.
+inline constexpr int kMaxNoiseGapMs = 600000;
+
 struct ControlCommand {
   enum class Kind {
     kInput,
@@ -19,6 +22,11 @@ struct ControlCommand {
     kWrongEcho,
     kWrongLine,
     kSplit,
+    kLineEnd,
+    kNoise,
+    kHeartbeat,
+    kHangUp,
+    kUnreachable,
     kClose,
     kAway,
     kTrace,
@@ -30,7 +38,8 @@ struct ControlCommand {
   int value = 0;                 // input, analog
   bool on = false;               // the on|off switches
   int address = 0;               // eeprom
-  std::vector<uint8_t> bytes{};  // eeprom
+  std::vector<uint8_t> bytes{};  // eeprom; noise (none for "noise off")
+  int milliseconds = 0;          // noise: from the noise to the reply
 };
 
 // The command, or the text of an "error: ..." answer (without that prefix).

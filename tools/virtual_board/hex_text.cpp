@@ -1,5 +1,7 @@
 #include "hex_text.h"
 
+#include <charconv>
+
 namespace pinwright::vboard {
 namespace {
 
@@ -33,6 +35,19 @@ std::string EscapedText(std::string_view text) {
     }
   }
   return out;
+}
+
+std::optional<std::vector<uint8_t>> ParseHexPairs(std::string_view text) {
+  if (text.empty() || text.size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    uint8_t byte = 0;
+    const char* end = text.data() + i + 2;
+    const auto [stop, error] = std::from_chars(text.data() + i, end, byte, 16);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    bytes.push_back(byte);
+  }
+  return bytes;
 }
 
 }  // namespace pinwright::vboard

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "control_command.h"
+#include "hex_text.h"
 
 namespace pinwright::vboard {
 namespace {
@@ -50,6 +51,10 @@ bool* Flag(Options& options, const std::string& option) {
       {"--corrupt-set-echo", &Options::corruptSetEcho},
       {"--stale-line", &Options::staleLine},
       {"--restart-on-line-set", &Options::restartOnLineSet},
+      {"--tcp-no-line-end", &Options::tcpNoLineEnd},
+      {"--heartbeat", &Options::heartbeat},
+      {"--hang-up", &Options::hangUp},
+      {"--unreachable", &Options::unreachable},
   };
   for (const auto& flag : kFlags) {
     if (option == flag.name) return &(options.*flag.field);
@@ -105,12 +110,21 @@ std::variant<Options, std::string> ParseOptions(
       const auto version = FirmwareVersion(value);
       if (!version) return "--firmware takes four numbers A.B.C.D, each -128..255";
       options.firmwareVersion = *version;
+    } else if (option == "--noise") {
+      auto bytes = ParseHexPairs(value);
+      if (!bytes) return "--noise takes pairs of hexadecimal digits, such as FE13";
+      options.noise = std::move(*bytes);
+    } else if (option == "--noise-gap-ms") {
+      const auto gap = Number<int>(value, 0, kMaxNoiseGapMs);
+      if (!gap) return "--noise-gap-ms takes milliseconds 0.." + std::to_string(kMaxNoiseGapMs);
+      options.noiseGap = std::chrono::milliseconds(*gap);
     } else {
       return "unknown option " + option + " (see --help)";
     }
   }
   if (!options.serialName && !options.tcpAddress) return "give --serial NAME, --tcp ADDR or both";
   if (options.wineDosDevices && !options.serialName) return "--wine-dosdevices needs --serial";
+  if (options.noiseGap.count() > 0 && options.noise.empty()) return "--noise-gap-ms needs --noise";
   return options;
 }
 
@@ -134,6 +148,8 @@ std::string HelpText() {
              "                           value byte changed\n"
              "  --trace                  print every frame received (<-) and sent (->),\n"
              "                           and the events reboot, link open, link closed;\n"
+             "                           noise and heartbeats are sent (->) as writes of\n"
+             "                           their own;\n"
              "                           with a serial frame, the line settings the client\n"
              "                           left when they are new (\"line 115200 8N1 flow none\")\n"
              "  --stale-line             start each pty as another program might leave a\n"
@@ -149,6 +165,14 @@ std::string HelpText() {
              "  --control PATH           also take control commands on a Unix socket\n"
              "  --firmware A.B.C.D       the firmware version reported (1.0.0.16)\n"
              "  --stepper-enabled        start with the stepper driver switched on\n"
+             "  --tcp-no-line-end        send TCP replies without their closing CR LF\n"
+             "                           (\"line-end off\")\n"
+             "  --noise HEX              send these bytes before every reply (\"noise HEX\")\n"
+             "  --noise-gap-ms N         and the reply N ms after them (\"noise HEX N\")\n"
+             "  --heartbeat              send \"HB\" CR LF every second (\"heartbeat on\")\n"
+             "  --hang-up                close the TCP connection after every reply\n"
+             "                           (\"hang-up on\")\n"
+             "  --unreachable            start off the network (\"unreachable on\")\n"
              "  --help                   this text\n"
              "\n") +
          kControlHelp;

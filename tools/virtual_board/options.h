@@ -29,6 +29,12 @@ struct Options {
   std::optional<std::string> controlSocket;             // --control PATH
   std::array<uint8_t, 4> firmwareVersion{1, 0, 0, 16};  // --firmware A.B.C.D
   bool stepperEnabled = false;                          // --stepper-enabled
+  bool tcpNoLineEnd = false;                            // --tcp-no-line-end
+  std::vector<uint8_t> noise;                           // --noise HEX
+  std::chrono::milliseconds noiseGap{0};                // --noise-gap-ms N
+  bool heartbeat = false;                               // --heartbeat
+  bool hangUp = false;                                  // --hang-up
+  bool unreachable = false;                             // --unreachable
 };
 
 // `arguments` without the program name; `portDirFromEnvironment` is

@@ -21,8 +21,6 @@
 namespace pinwright::vboard {
 namespace {
 
-// How far apart the two pieces of a split reply go out.
-constexpr std::chrono::milliseconds kSplitGap{150};
 // The display write, whose reply repeats the line written.
 constexpr uint8_t kWriteDisplay = 0x04;
 // A rebooting board waits until the client has read the echo before it
@@ -60,9 +58,15 @@ VirtualBoard::VirtualBoard(Options options)
   ::signal(SIGPIPE, SIG_IGN);
   state_.firmwareVersion = options_.firmwareVersion;
   state_.stepperEnabled = options_.stepperEnabled;
+  tcpLineEnd_ = !options_.tcpNoLineEnd;
+  noise_ = options_.noise;
+  noiseGap_ = options_.noiseGap;
+  hangUp_ = options_.hangUp;
+  unreachable_ = options_.unreachable;
   if (options_.controlSocket) controlListener_ = ListenUnix(*options_.controlSocket);
   UpdateLinks();
   if (options_.restartOnLineSet) WatchLine();
+  SetHeartbeat(options_.heartbeat);
 }
 
 VirtualBoard::~VirtualBoard() {
@@ -94,7 +98,7 @@ int VirtualBoard::Run() {
     if (controlListener_.valid()) watch(controlListener_.get(), Source::kControlListener);
     for (const auto& client : controlClients_) watch(client.fd.get(), Source::kControlClient);
     if (pty_) watch(pty_->master(), Source::kPty);
-    if (tcpListener_.valid()) watch(tcpListener_.get(), Source::kTcpListener);
+    if (tcpListener_.valid() && !tcpBlocked_) watch(tcpListener_.get(), Source::kTcpListener);
     if (tcpClient_.valid()) watch(tcpClient_.get(), Source::kTcpClient);
 
     if (::poll(fds.data(), fds.size(), PollTimeout()) < 0 && errno != EINTR) {
@@ -188,11 +192,15 @@ void VirtualBoard::ReplaceSerial() {
   Trace("link open");
 }
 
-void VirtualBoard::OpenTcp() { tcpListener_ = ListenTcp(*options_.tcpAddress, options_.tcpPort); }
+void VirtualBoard::OpenTcp() {
+  tcpListener_ = ListenTcp(*options_.tcpAddress, options_.tcpPort);
+  if (unreachable_) tcpBlocked_.emplace(tcpListener_.get());
+}
 
 void VirtualBoard::CloseTcp() {
   // The listener goes first: a client that sees its connection end must
   // find nothing listening.
+  tcpBlocked_.reset();
   tcpListener_.Reset();
   DropTcpClient(false);
 }
@@ -233,7 +241,10 @@ void VirtualBoard::OnSerialReadable() {
 
 void VirtualBoard::OnTcpListenerReadable() {
   UniqueFd client = AcceptConnection(tcpListener_.get());
-  if (!client.valid()) return;
+  if (client.valid()) TakeTcpClient(std::move(client));
+}
+
+void VirtualBoard::TakeTcpClient(UniqueFd client) {
   // A small board has few sockets: the newcomer takes the place.
   DropTcpClient(false);
   tcpClient_ = std::move(client);
@@ -288,23 +299,8 @@ void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   if (options_.corruptSetEcho && reply.bytes[0] == kOpSet && reply.bytes.size() > 4) {
     reply.bytes[reply.bytes.size() - 3] ^= 0x01;
   }
-  Send(kind, reply.bytes);
+  Send(kind, std::move(reply.bytes));
   if (reply.reboot) BeginReboot();
-}
-
-void VirtualBoard::Send(LinkKind kind, const std::vector<uint8_t>& bytes) {
-  if (!split_ || bytes.size() < 2) {
-    Write(kind, bytes);
-    return;
-  }
-  const auto half = bytes.begin() + static_cast<ptrdiff_t>(bytes.size() / 2);
-  Write(kind, std::vector<uint8_t>(bytes.begin(), half));
-  const uint64_t generation = LinkOf(kind).generation;
-  ++piecesInFlight_;
-  After(kSplitGap, [this, kind, generation, rest = std::vector<uint8_t>(half, bytes.end())] {
-    --piecesInFlight_;
-    if (LinkOf(kind).generation == generation) Write(kind, rest);
-  });
 }
 
 void VirtualBoard::Write(LinkKind kind, const std::vector<uint8_t>& bytes) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accept_queue.h"
 #include "board_state.h"
 #include "control_command.h"
 #include "frame_reader.h"
@@ -67,10 +68,21 @@ class VirtualBoard {
   void OnSerialReadable();
   void OnTcpListenerReadable();
   void OnTcpClientReadable();
+  void TakeTcpClient(UniqueFd client);
   void OnBytes(LinkKind kind, const uint8_t* data, size_t size);
   void OnFrame(LinkKind kind, const std::vector<uint8_t>& frame);
-  void Send(LinkKind kind, const std::vector<uint8_t>& bytes);
   void Write(LinkKind kind, const std::vector<uint8_t>& bytes);
+
+  // The way out of a reply, through the fault modes that shape it.
+  void Send(LinkKind kind, std::vector<uint8_t> bytes);
+  void SendSplit(LinkKind kind, const std::vector<uint8_t>& bytes);
+  void ReplySent(LinkKind kind);
+  // `run` after `delay`, unless the link has been dropped meanwhile; a reboot
+  // waits for it.
+  void OnSameLinkAfter(LinkKind kind, std::chrono::milliseconds delay, std::function<void()> run);
+  void SetHeartbeat(bool on);
+  void ScheduleHeartbeat();
+  void SetUnreachable(bool on);
 
   // The start-up of a board that the client's line setting restarts.
   void PortCreated();
@@ -102,6 +114,13 @@ class VirtualBoard {
   bool wrongEcho_ = false;
   bool wrongLine_ = false;
   bool split_ = false;
+  bool tcpLineEnd_ = true;
+  std::vector<uint8_t> noise_;
+  std::chrono::milliseconds noiseGap_{0};
+  bool heartbeat_ = false;
+  uint64_t heartbeatRun_ = 0;  // changes when a switch ends the beats due
+  bool hangUp_ = false;
+  bool unreachable_ = false;
   bool away_ = false;
   bool rebooting_ = false;
   bool rebootDraining_ = false;
@@ -114,6 +133,7 @@ class VirtualBoard {
   std::string lineReported_;  // the pty's line settings as last traced
   std::vector<ScopedSymlink> portNames_;
   UniqueFd tcpListener_;
+  std::optional<BlockedAcceptQueue> tcpBlocked_;  // while unreachable; needs tcpListener_
   UniqueFd tcpClient_;
   Link serial_;
   Link tcp_;

@@ -105,6 +105,23 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
     case Kind::kSplit:
       split_ = command.on;
       break;
+    case Kind::kLineEnd:
+      tcpLineEnd_ = command.on;
+      break;
+    case Kind::kNoise:
+      noise_ = command.bytes;
+      noiseGap_ = std::chrono::milliseconds(command.milliseconds);
+      break;
+    case Kind::kHeartbeat:
+      SetHeartbeat(command.on);
+      break;
+    case Kind::kHangUp:
+      hangUp_ = command.on;
+      break;
+    case Kind::kUnreachable:
+      if (!options_.tcpAddress) return {"error: the board has no TCP port"};
+      SetUnreachable(command.on);
+      break;
     case Kind::kTrace:
       trace_ = command.on;
       break;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hex_text.h"
 #include "options.h"
 
 namespace pinwright::vboard {
@@ -29,11 +30,58 @@ TEST(ControlCommand, ReadsPinsValuesAndSwitches) {
   EXPECT_EQ(eeprom.bytes, (std::vector<uint8_t>{0x48, 0xFF, 0x00, 0x0A}));
 }
 
+TEST(ControlCommand, ReadsTheFaultModes) {
+  const struct {
+    const char* line;
+    Kind kind;
+    bool on;
+    const char* bytes;
+    int milliseconds;
+  } kCases[] = {
+      {"line-end off", Kind::kLineEnd, false, "", 0},
+      {"heartbeat on", Kind::kHeartbeat, true, "", 0},
+      {"hang-up on", Kind::kHangUp, true, "", 0},
+      {"unreachable on", Kind::kUnreachable, true, "", 0},
+      {"noise fe13", Kind::kNoise, false, "FE 13", 0},
+      {"noise 00 250", Kind::kNoise, false, "00", 250},
+      {"noise off", Kind::kNoise, false, "", 0},
+  };
+  for (const auto& expected : kCases) {
+    const auto command = std::get<ControlCommand>(ParseControlCommand(expected.line));
+    EXPECT_EQ(command.kind, expected.kind) << expected.line;
+    EXPECT_EQ(command.on, expected.on) << expected.line;
+    EXPECT_EQ(HexBytes(command.bytes), expected.bytes) << expected.line;
+    EXPECT_EQ(command.milliseconds, expected.milliseconds) << expected.line;
+  }
+}
+
 TEST(ControlCommand, RefusesWhatItCannotDo) {
-  for (const char* line :
-       {"", "input 14 1", "input 3", "input 3 256", "analog A6 1", "analog 13 1", "analog A0 65536",
-        "analog A0 x", "silent yes", "close now", "reset", "eeprom 0", "eeprom 1024 00",
-        "eeprom 1023 0000", "eeprom 0 123", "eeprom 0 0g", "eeprom -1 00"}) {
+  for (const char* line : {"",
+                           "input 14 1",
+                           "input 3",
+                           "input 3 256",
+                           "analog A6 1",
+                           "analog 13 1",
+                           "analog A0 65536",
+                           "analog A0 x",
+                           "silent yes",
+                           "close now",
+                           "reset",
+                           "eeprom 0",
+                           "eeprom 1024 00",
+                           "eeprom 1023 0000",
+                           "eeprom 0 123",
+                           "eeprom 0 0g",
+                           "eeprom -1 00",
+                           "line-end",
+                           "hang-up 1",
+                           "noise",
+                           "noise on",
+                           "noise F",
+                           "noise FE 1 2",
+                           "noise FE -1",
+                           "noise FE 600001",
+                           "noise off 5"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseControlCommand(line))) << line;
   }
 }
@@ -48,6 +96,10 @@ TEST(Options, PortDirectoryAndTheirErrors) {
   EXPECT_FALSE(firmware.stepperEnabled);
   EXPECT_TRUE(std::get<Options>(ParseOptions({"--tcp", "10.0.0.1", "--stepper-enabled"}, {}))
                   .stepperEnabled);
+  const auto noise = std::get<Options>(
+      ParseOptions({"--tcp", "10.0.0.1", "--noise", "FE13", "--noise-gap-ms", "250"}, {}));
+  EXPECT_EQ(HexBytes(noise.noise), "FE 13");
+  EXPECT_EQ(noise.noiseGap, std::chrono::milliseconds(250));
 
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{},
@@ -56,6 +108,8 @@ TEST(Options, PortDirectoryAndTheirErrors) {
                                              {"--tcp", "127.0.0.1", "--tcp-port", "0"},
                                              {"--tcp", "127.0.0.1", "--firmware", "1.0.16"},
                                              {"--wine-dosdevices", "/x", "--tcp", "127.0.0.1"},
+                                             {"--tcp", "127.0.0.1", "--noise", "F"},
+                                             {"--tcp", "127.0.0.1", "--noise-gap-ms", "100"},
                                              {"--serial"}}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseOptions(bad, std::nullopt)));
   }

@@ -160,5 +160,16 @@ TEST(SerialPort, RestartsWhenTheClientSetsTheLine) {
       << "power-up noise, the restart's noise, the answer";
 }
 
+// Only TCP replies may lose their line end; noise goes out on the link the
+// reply takes.
+TEST(SerialPort, SendsNoiseBeforeAReplyThatKeepsItsLineEnd) {
+  TempDir ports;
+  BoardProcess board(
+      {"--serial", "COM11", "--port-dir", ports.path(), "--tcp-no-line-end", "--noise", "FE13"});
+  UniqueFd port = OpenPort(ports.path() + "/COM11");
+  ASSERT_TRUE(port.valid());
+  EXPECT_EQ(Ask(port.get(), "04 02 0D 0A 00", 7), "FE 13 04 02 01 0D 0A");
+}
+
 }  // namespace
 }  // namespace pinwright::vboard

@@ -1,39 +1,22 @@
 // The board on TCP port 5001 of its own loopback address, one per test.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <thread>
 
 #include "board_process.h"
-#include "hex_text.h"
+#include "tcp_client.h"
 
 namespace pinwright::vboard {
 namespace {
 
+using testing::Ask;
 using testing::BoardProcess;
+using testing::Connect;
 using testing::FromHex;
 using testing::ReadBytes;
 using testing::WriteBytes;
 using Clock = std::chrono::steady_clock;
-
-UniqueFd Connect(const char* address) {
-  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_port = htons(5001);
-  ::inet_pton(AF_INET, address, &where.sin_addr);
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
-    socket.Reset();
-  }
-  return socket;
-}
-
-std::string Ask(int socket, const std::string& command, size_t replyLength) {
-  WriteBytes(socket, FromHex(command));
-  return HexBytes(ReadBytes(socket, replyLength));
-}
 
 bool ClosedByPeer(int socket) {
   uint8_t byte;

@@ -1,0 +1,157 @@
+// What the client sees on TCP when the board or its network misbehaves.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "board_process.h"
+#include "hex_text.h"
+#include "tcp_client.h"
+
+namespace pinwright::vboard {
+namespace {
+
+using testing::Ask;
+using testing::BoardProcess;
+using testing::Connect;
+using testing::ConnectOutcome;
+using testing::FromHex;
+using testing::ReadBytes;
+using testing::ReceiveAtEnd;
+using testing::StartConnect;
+using testing::WriteBytes;
+using namespace std::chrono_literals;
+
+// The lan-type query; its reply is 04 02 01 0D 0A.
+constexpr char kQuery[] = "04 02 0D 0A 00";
+
+struct Row {
+  const char* what;
+  const char* address;
+  std::vector<std::string> options;
+  std::vector<std::string> commands;
+  const char* reply;
+  bool hangsUp;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.what; }
+
+const Row kRows[] = {
+    {"reply without its line end", "127.0.4.10", {"--tcp-no-line-end"}, {}, "04 02 01", false},
+    {"noise before the reply", "127.0.4.11", {}, {"noise FE13"}, "FE 13 04 02 01 0D 0A", false},
+    {"noise then the reply after a gap",
+     "127.0.4.12",
+     {"--noise", "00", "--noise-gap-ms", "200"},
+     {},
+     "00 04 02 01 0D 0A",
+     false},
+    {"hang up after the reply", "127.0.4.13", {}, {"hang-up on"}, "04 02 01 0D 0A", true},
+    {"hang up after the last piece",
+     "127.0.4.14",
+     {"--hang-up"},
+     {"split on"},
+     "04 02 01 0D 0A",
+     true},
+    {"hang up after the delayed reply",
+     "127.0.4.15",
+     {},
+     {"hang-up on", "noise FF 200"},
+     "FF 04 02 01 0D 0A",
+     true},
+    {"all at once",
+     "127.0.4.16",
+     {"--tcp-no-line-end", "--hang-up"},
+     {"noise FE13 100", "split on"},
+     "FE 13 04 02 01",
+     true},
+};
+
+class TcpReplyShapes : public ::testing::TestWithParam<Row> {};
+
+// Twice over: a second reply that reads right shows nothing stray came
+// before it, and that the board takes the client that connects after a
+// hang-up.
+TEST_P(TcpReplyShapes, OnTheWire) {
+  const Row& row = GetParam();
+  std::vector<std::string> arguments{"--tcp", row.address};
+  arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+  BoardProcess board(arguments);
+  for (const std::string& command : row.commands) ASSERT_TRUE(board.Command(command)) << command;
+  UniqueFd client = Connect(row.address);
+  ASSERT_TRUE(client.valid());
+  const size_t length = FromHex(row.reply).size();
+  for (int round = 1; round <= 2; ++round) {
+    EXPECT_EQ(Ask(client.get(), kQuery, length), row.reply) << "round " << round;
+    if (row.hangsUp) {
+      EXPECT_EQ(ReceiveAtEnd(client.get()), 0) << "closed with FIN, round " << round;
+      client = Connect(row.address);
+      ASSERT_TRUE(client.valid());
+    }
+  }
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name;
+  bool capital = true;
+  for (const char* c = info.param.what; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    }
+    capital = *c == ' ';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultModes, TcpReplyShapes, ::testing::ValuesIn(kRows), RowName);
+
+TEST(TcpFaultModes, AReplyDueAfterNoiseGoesToNoNewerConnection) {
+  BoardProcess board(
+      {"--tcp", "127.0.4.3", "--trace", "--noise", "FE13", "--noise-gap-ms", "1000"});
+  UniqueFd first = Connect("127.0.4.3");
+  ASSERT_TRUE(first.valid());
+  WriteBytes(first.get(), FromHex(kQuery));
+  ASSERT_TRUE(board.WaitForLine("-> FE 13"));
+  UniqueFd second = Connect("127.0.4.3");
+  ASSERT_TRUE(second.valid());
+  ASSERT_TRUE(board.WaitForLine("link closed"));
+  EXPECT_EQ(Ask(second.get(), "04 01 0D 0A 00", 10), "FE 13 04 01 01 00 00 10 0D 0A");
+}
+
+TEST(TcpFaultModes, HeartbeatsComeWhileTheBoardIsSilent) {
+  BoardProcess board({"--tcp", "127.0.4.1", "--heartbeat"});
+  ASSERT_TRUE(board.Command("silent on"));
+  UniqueFd client = Connect("127.0.4.1");
+  ASSERT_TRUE(client.valid());
+  WriteBytes(client.get(), FromHex(kQuery));
+  EXPECT_EQ(HexBytes(ReadBytes(client.get(), 8, 10s)), "48 42 0D 0A 48 42 0D 0A")
+      << "beats, and no reply";
+}
+
+TEST(TcpFaultModes, AnUnreachableBoardLetsConnectsTimeOutThenTakesThemAgain) {
+  BoardProcess board({"--tcp", "127.0.4.2", "--unreachable"});
+  UniqueFd waiting = StartConnect("127.0.4.2");
+  ASSERT_TRUE(waiting.valid());
+  ASSERT_EQ(ConnectOutcome(waiting.get(), 300ms), EINPROGRESS) << "neither taken nor refused";
+
+  ASSERT_TRUE(board.Command("unreachable off"));
+  // Its first SYN was dropped; a retry gets through.
+  ASSERT_EQ(ConnectOutcome(waiting.get(), 10s), 0);
+  EXPECT_EQ(Ask(waiting.get(), kQuery, 5), "04 02 01 0D 0A");
+
+  ASSERT_TRUE(board.Command("unreachable on"));
+  EXPECT_EQ(ReceiveAtEnd(waiting.get()), 0) << "the client is dropped";
+  {
+    // Closed while still trying, so that a retry cannot come in later.
+    UniqueFd attempt = StartConnect("127.0.4.2");
+    ASSERT_TRUE(attempt.valid());
+    ASSERT_EQ(ConnectOutcome(attempt.get(), 300ms), EINPROGRESS);
+  }
+  ASSERT_TRUE(board.Command("unreachable off"));
+  UniqueFd fresh = StartConnect("127.0.4.2");
+  ASSERT_TRUE(fresh.valid());
+  ASSERT_EQ(ConnectOutcome(fresh.get(), 5s), 0);
+  EXPECT_EQ(Ask(fresh.get(), kQuery, 5), "04 02 01 0D 0A");
+}
+
+}  // namespace
+}  // namespace pinwright::vboard

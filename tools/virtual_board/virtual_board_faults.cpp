@@ -1,0 +1,105 @@
+// The ways a board or its network lets the client down, switched by control
+// commands: replies split, without their line end, after noise or followed by
+// a hang-up; a heartbeat nobody asked for; an address that stops answering.
+#include "virtual_board.h"
+
+namespace pinwright::vboard {
+namespace {
+
+// How far apart the two pieces of a split reply go out.
+constexpr std::chrono::milliseconds kSplitGap{150};
+constexpr std::chrono::milliseconds kHeartbeatInterval{1000};
+const std::vector<uint8_t> kHeartbeat = {'H', 'B', '\r', '\n'};
+
+bool EndsWithLineEnd(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' && bytes.back() == '\n';
+}
+
+}  // namespace
+
+// Replies -------------------------------------------------------------------
+
+void VirtualBoard::Send(LinkKind kind, std::vector<uint8_t> bytes) {
+  if (kind == LinkKind::kTcp && !tcpLineEnd_ && EndsWithLineEnd(bytes)) {
+    bytes.resize(bytes.size() - 2);
+  }
+  if (noise_.empty()) {
+    SendSplit(kind, bytes);
+    return;
+  }
+  Write(kind, noise_);
+  if (noiseGap_.count() == 0) {
+    SendSplit(kind, bytes);
+    return;
+  }
+  OnSameLinkAfter(kind, noiseGap_,
+                  [this, kind, bytes = std::move(bytes)] { SendSplit(kind, bytes); });
+}
+
+void VirtualBoard::SendSplit(LinkKind kind, const std::vector<uint8_t>& bytes) {
+  if (!split_ || bytes.size() < 2) {
+    Write(kind, bytes);
+    ReplySent(kind);
+    return;
+  }
+  const auto half = bytes.begin() + static_cast<ptrdiff_t>(bytes.size() / 2);
+  Write(kind, std::vector<uint8_t>(bytes.begin(), half));
+  OnSameLinkAfter(kind, kSplitGap, [this, kind, rest = std::vector<uint8_t>(half, bytes.end())] {
+    Write(kind, rest);
+    ReplySent(kind);
+  });
+}
+
+void VirtualBoard::ReplySent(LinkKind kind) {
+  // Orderly, after the whole reply: the client reads it, then the end.
+  if (hangUp_ && kind == LinkKind::kTcp) DropTcpClient(false);
+}
+
+void VirtualBoard::OnSameLinkAfter(LinkKind kind, std::chrono::milliseconds delay,
+                                   std::function<void()> run) {
+  const uint64_t generation = LinkOf(kind).generation;
+  ++piecesInFlight_;
+  After(delay, [this, kind, generation, run = std::move(run)] {
+    --piecesInFlight_;
+    if (LinkOf(kind).generation == generation) run();
+  });
+}
+
+// Heartbeat -----------------------------------------------------------------
+
+void VirtualBoard::SetHeartbeat(bool on) {
+  if (on == heartbeat_) return;
+  heartbeat_ = on;
+  ++heartbeatRun_;
+  if (on) ScheduleHeartbeat();
+}
+
+void VirtualBoard::ScheduleHeartbeat() {
+  After(kHeartbeatInterval, [this, run = heartbeatRun_] {
+    if (run != heartbeatRun_) return;
+    if (tcpClient_.valid()) Write(LinkKind::kTcp, kHeartbeat);
+    if (pty_) Write(LinkKind::kSerial, kHeartbeat);
+    ScheduleHeartbeat();
+  });
+}
+
+// Unreachable ---------------------------------------------------------------
+
+void VirtualBoard::SetUnreachable(bool on) {
+  if (on == unreachable_) return;
+  // Away or rebooting, the board has no listener: the switch applies when it
+  // listens again.
+  if (tcpListener_.valid()) {
+    if (on) {
+      DropTcpClient(false);
+      tcpBlocked_.emplace(tcpListener_.get());
+    } else if (tcpBlocked_) {
+      std::vector<UniqueFd> clients = tcpBlocked_->Release();
+      tcpBlocked_.reset();
+      for (UniqueFd& client : clients) TakeTcpClient(std::move(client));
+    }
+  }
+  unreachable_ = on;
+}
+
+}  // namespace pinwright::vboard
