@@ -96,8 +96,8 @@ TEST_F(TcpBoardE2E, LongRepliesComeBackWholeAndTheNextCommandGoesOutOnce) {
 }
 
 // The board resets the link while the plug-in waits for its answer: that
-// call fails, the next one connects again and answers, and the board's
-// script events run again.
+// call fails (its one resend goes out on a new link), the next one answers,
+// and the board's script events run again.
 TEST_F(TcpBoardE2E, ABoardThatResetTheLinkComesBackAtTheNextCall) {
   VirtualBoardProcess board({"--tcp", "127.0.10.3", "--trace"});
   ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.10.3"}), "0");
@@ -110,9 +110,13 @@ TEST_F(TcpBoardE2E, ABoardThatResetTheLinkComesBackAtTheNextCall) {
   });
   ASSERT_TRUE(board.WaitForLine("<- 02 02 0E 0D 0A"));
   ASSERT_TRUE(board.Command("close"));
+  // The one resend finds the link reset and goes out on a new one, which the
+  // silent board does not answer either.
   EXPECT_EQ(call.get(), "?");
-  EXPECT_EQ(host_.LastError(), "-1");
-  EXPECT_EQ(DeviceManager::Instance().FindConnection("127.0.10.3").socket, kNoSocket);
+  EXPECT_EQ(host_.LastError(), "-22");
+  EXPECT_NE(DeviceManager::Instance().FindConnection("127.0.10.3").socket, kNoSocket);
+  ASSERT_TRUE(board.WaitForLine("<- 02 02 0E 0D 0A")) << "the resend";
+  EXPECT_EQ(ReceivedFrames(board), (std::vector<std::string>{"02 02 0E 0D 0A", "02 02 0E 0D 0A"}));
 
   ASSERT_TRUE(board.Command("silent off"));
   ASSERT_TRUE(board.Command("analog A0 512"));
