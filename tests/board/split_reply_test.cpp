@@ -172,6 +172,11 @@ std::vector<Pieces> Deliveries(const Bytes& reply) {
   return deliveries;
 }
 
+std::string Describe(const Case& c, const Pieces& pieces) {
+  return std::string(c.name) + ", " + std::to_string(pieces.size()) + " pieces, the first of " +
+         std::to_string(pieces.front().size()) + " bytes";
+}
+
 // A set or reboot is answered with its own bytes.
 Bytes ReplyTo(const Case& c) { return c.reply.empty() ? c.command : c.reply; }
 
@@ -208,6 +213,13 @@ class SplitReply : public ::testing::TestWithParam<bool> {
     return manager_->Transact(link, c.command.data(), static_cast<uint32_t>(c.command.size()),
                               result, c.mode);
   }
+  // The case's answer, and its command sent once.
+  void ExpectTheAnswerForOneCommand(const Case& c, const Pieces& pieces) {
+    std::string result;
+    EXPECT_EQ(Exchange(c, pieces, result), kNoError);
+    EXPECT_EQ(result, c.answer);
+    EXPECT_EQ(CommandsSent(), 1u);
+  }
   size_t CommandsSent() const {
     return OverTcp() ? transport_->sent.size() : transport_->writes.size();
   }
@@ -227,12 +239,8 @@ TEST_P(SplitReply, EveryCutGivesTheWholeReplysAnswer) {
   cases.push_back(LongEepromRead(2000));
   for (const Case& c : cases) {
     for (const Pieces& pieces : Deliveries(ReplyTo(c))) {
-      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pieces.size()) +
-                   " pieces, the first of " + std::to_string(pieces.front().size()) + " bytes");
-      std::string result;
-      EXPECT_EQ(Exchange(c, pieces, result), kNoError);
-      EXPECT_EQ(result, c.answer);
-      EXPECT_EQ(CommandsSent(), 1u);
+      SCOPED_TRACE(Describe(c, pieces));
+      ExpectTheAnswerForOneCommand(c, pieces);
       // On a serial line the reply is taken at the poll its last piece comes
       // in; over TCP as soon as the bytes its layout fixes are in, which may
       // be before its CR LF.
@@ -255,12 +263,8 @@ TEST_P(SplitReply, OverTcpTheLineEndMayBeMissing) {
     // short: it is refused. The reboot's echo is its own line end.
     if (DataEndInLineEnd(ReplyTo(c)) || c.command[0] == 0x06) continue;
     for (const Pieces& pieces : Deliveries(WithoutLineEnd(ReplyTo(c)))) {
-      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pieces.size()) +
-                   " pieces, the first of " + std::to_string(pieces.front().size()) + " bytes");
-      std::string result;
-      EXPECT_EQ(Exchange(c, pieces, result), kNoError);
-      EXPECT_EQ(result, c.answer);
-      EXPECT_EQ(CommandsSent(), 1u);
+      SCOPED_TRACE(Describe(c, pieces));
+      ExpectTheAnswerForOneCommand(c, pieces);
       // At most one quiet wait for a reply whose length no layout fixes.
       EXPECT_LE(Waits(), pieces.size() + 1);
       EXPECT_LT(clock_.now, milliseconds(5000)) << "never waits out a receive bound";
@@ -277,10 +281,7 @@ TEST_P(SplitReply, NoiseOrALateReplyInFrontHidesNothing) {
       joined.insert(joined.end(), reply.begin(), reply.end());
       // With the reply, or at the wait before it.
       for (const Pieces& pieces : {Pieces{joined}, Pieces{front, reply}}) {
-        std::string result;
-        EXPECT_EQ(Exchange(c, pieces, result), kNoError);
-        EXPECT_EQ(result, c.answer);
-        EXPECT_EQ(CommandsSent(), 1u);
+        ExpectTheAnswerForOneCommand(c, pieces);
         EXPECT_EQ(Waits(), pieces.size()) << "as promptly as without it";
       }
     }

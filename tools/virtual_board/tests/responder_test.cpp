@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include "board_process.h"
 #include "frame_reader.h"
 #include "hex_text.h"
+#include "row_name.h"
 
 namespace pinwright::vboard {
 namespace {
 
 using testing::Bytes;
 using testing::FromHex;
+using testing::RowName;
 
 Bytes Exchange(BoardState& state, const Bytes& commands) {
   FrameReader reader;
@@ -123,19 +123,7 @@ TEST_P(ResponderTable, RepliesByteForByte) {
       << row.what;
 }
 
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-  std::string name;
-  bool capital = true;
-  for (const char* c = info.param.what; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-    }
-    capital = *c == ' ';
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, ResponderTable, ::testing::ValuesIn(kRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Commands, ResponderTable, ::testing::ValuesIn(kRows), RowName<Row>);
 
 TEST(Responder, BoardInfoReportsTheModeOfEveryPin) {
   BoardState state;

@@ -1,11 +1,11 @@
 // What the client sees on TCP when the board or its network misbehaves.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cerrno>
 
 #include "board_process.h"
 #include "hex_text.h"
+#include "row_name.h"
 #include "tcp_client.h"
 
 namespace pinwright::vboard {
@@ -18,6 +18,7 @@ using testing::ConnectOutcome;
 using testing::FromHex;
 using testing::ReadBytes;
 using testing::ReceiveAtEnd;
+using testing::RowName;
 using testing::StartConnect;
 using testing::WriteBytes;
 using namespace std::chrono_literals;
@@ -90,19 +91,7 @@ TEST_P(TcpReplyShapes, OnTheWire) {
   }
 }
 
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-  std::string name;
-  bool capital = true;
-  for (const char* c = info.param.what; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-    }
-    capital = *c == ' ';
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(FaultModes, TcpReplyShapes, ::testing::ValuesIn(kRows), RowName);
+INSTANTIATE_TEST_SUITE_P(FaultModes, TcpReplyShapes, ::testing::ValuesIn(kRows), RowName<Row>);
 
 TEST(TcpFaultModes, AReplyDueAfterNoiseGoesToNoNewerConnection) {
   BoardProcess board(
