@@ -150,6 +150,9 @@ std::string HelpText() {
              "  --firmware A.B.C.D       the firmware version reported (1.0.0.16)\n"
              "  --stepper-enabled        start with the stepper driver switched on\n"
              "  --help                   this text\n"
+             "\n"
+             "Exit status: 0 when it quits, 1 on a failure, 2 for bad options, 3 when\n"
+             "another listener holds the TCP address at start.\n"
              "\n") +
          kControlHelp;
 }
