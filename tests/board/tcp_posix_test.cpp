@@ -1,11 +1,14 @@
 // The POSIX TCP transport against real loopback sockets. Each test has its
-// own address, 127.0.1.n, so tests never meet on port 5001.
+// own address, 127.0.1.n (or its fallback while another run of the suite
+// holds it), so tests never meet on port 5001.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,16 @@ using test::VirtualClock;
 
 // The shipped bounds, in virtual time. Bytes a peer has sent are normally
 // there at once; the real wait only covers a busy machine.
+// `address` with every group written in three digits.
+std::string ZeroPadded(const std::string& address) {
+  unsigned groups[4] = {};
+  std::sscanf(address.c_str(), "%u.%u.%u.%u", &groups[0], &groups[1], &groups[2], &groups[3]);
+  char padded[16];
+  std::snprintf(padded, sizeof padded, "%03u.%03u.%03u.%03u", groups[0], groups[1], groups[2],
+                groups[3]);
+  return padded;
+}
+
 class PosixTcp : public ::testing::Test {
  protected:
   PosixTcp() {
@@ -39,7 +52,7 @@ class PosixTcp : public ::testing::Test {
 
 TEST_F(PosixTcp, ConnectSendAndReceive) {
   Listener board("127.0.1.1");
-  Connection connection("127.0.1.1");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
   ASSERT_NE(connection.socket, kNoSocket);
   Peer peer(board.Accept());
@@ -62,7 +75,7 @@ TEST_F(PosixTcp, ConnectSendAndReceive) {
 
 TEST_F(PosixTcp, DiscardTakesEverythingWaitingWithoutWaiting) {
   Listener board("127.0.1.12");
-  Connection connection("127.0.1.12");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
   Peer peer(board.Accept());
   transport_.TcpDiscardPending(connection);
@@ -79,6 +92,7 @@ TEST_F(PosixTcp, DiscardTakesEverythingWaitingWithoutWaiting) {
 }
 
 TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
+  // No test listens here, and fallbacks leave 127.0.* alone.
   Connection connection("127.0.1.2");
   EXPECT_EQ(transport_.TcpConnect(connection, 5001), kLostConnection);
   EXPECT_EQ(connection.socket, kNoSocket);
@@ -94,7 +108,7 @@ TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
 
 TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
   Listener board("127.0.1.3");
-  Connection connection("127.0.1.3");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
   Peer(board.Accept()).Close();
 
@@ -116,7 +130,7 @@ TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
 
 TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
   Listener board("127.0.1.7");
-  Connection connection("127.0.1.7");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
   Peer(board.Accept()).Close();
   // Windows sleeps a whole timer tick for every 1 ms asked for: 5000 empty
@@ -131,7 +145,7 @@ TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
 
 TEST_F(PosixTcp, ASilentBoardIsGivenUpAfterTheReceiveBound) {
   Listener board("127.0.1.4");
-  Connection connection("127.0.1.4");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001), 0);
   Peer peer(board.Accept());
   buffer_.fill(0xEE);
@@ -149,9 +163,9 @@ TEST_F(PosixTcp, AnAddressThatNeverAnswersIsGivenUpAfterTheConnectBound) {
   Listener board("127.0.1.11", 0);
   std::vector<std::unique_ptr<Peer>> queued;
   for (int i = 0; i < 3; ++i)
-    queued.push_back(std::make_unique<Peer>(test::ConnectTo("127.0.1.11")));
+    queued.push_back(std::make_unique<Peer>(test::ConnectTo(board.address())));
 
-  Connection connection("127.0.1.11");
+  Connection connection(board.address());
   clock_.realWait = milliseconds(0);
   EXPECT_EQ(transport_.TcpConnect(connection, 5001), kLostConnection);
   EXPECT_EQ(transport_.lastTcpFailure(), "Unable to connect to server!\n");
@@ -163,18 +177,19 @@ TEST_F(PosixTcp, DottedGroupsAreDecimalWhateverTheirLeadingZeros) {
   // Read as octal, 021 would be 17 and reach 127.0.1.17, where nothing
   // listens.
   Listener board("127.0.1.21");
+  const std::string padded = ZeroPadded(board.address());  // 127.000.001.021
   DeviceManager manager(transport_, clock_);
-  Connection connection("127.000.001.021");
+  Connection connection(padded);
   ASSERT_EQ(manager.Connect(connection), 0) << manager.lastTransportFailure;
   Peer peer(board.Accept());
-  EXPECT_EQ(manager.ConnectedDeviceIds(), "127.000.001.021") << "the id stays as written";
-  EXPECT_EQ(manager.Disconnect("127.000.001.021"), 0);
+  EXPECT_EQ(manager.ConnectedDeviceIds(), padded) << "the id stays as written";
+  EXPECT_EQ(manager.Disconnect(padded), 0);
 }
 
 TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {
   Listener board("127.0.1.5");
   DeviceManager manager(transport_, clock_);
-  Connection connection("127.0.1.5");
+  Connection connection(board.address());
   ASSERT_EQ(manager.Connect(connection), 0);
   Peer(board.Accept()).Close();
   const int filesBefore = test::OpenFileCount();
@@ -183,7 +198,7 @@ TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {
   std::string result;
   // The first receive finds the old link closed; the exchange reconnects,
   // sends again, and the board answers on the new link.
-  Connection& open = manager.FindConnection("127.0.1.5");
+  Connection& open = manager.FindConnection(board.address());
   std::thread answer([&] {
     Peer fresh(board.Accept());
     if (fresh.Receive() == command) fresh.Send(command);
@@ -192,9 +207,9 @@ TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {
   EXPECT_EQ(manager.Transact(open, command.data(), 3, result, kTypeOfDataNumber), 0);
   answer.join();
   EXPECT_EQ(result, "0");
-  EXPECT_NE(manager.FindConnection("127.0.1.5").socket, kNoSocket);
+  EXPECT_NE(manager.FindConnection(board.address()).socket, kNoSocket);
   EXPECT_EQ(test::OpenFileCount(), filesBefore) << "the old socket was closed, not left behind";
-  EXPECT_EQ(manager.Disconnect("127.0.1.5"), 0);
+  EXPECT_EQ(manager.Disconnect(board.address()), 0);
 }
 
 }  // namespace

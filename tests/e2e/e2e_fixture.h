@@ -97,23 +97,24 @@ class OverEachLink : public PluginE2ETest<::testing::TestWithParam<Link>> {
  protected:
   // The virtual board's arguments for a board on serial port `port` or on
   // `tcpAddress` (each test names its own, as ctest runs the tests side by
-  // side), `extra` after them; id_ names that board.
+  // side; the board may move on to a fallback), `extra` after them.
   std::vector<std::string> BoardArguments(const std::string& port, const std::string& tcpAddress,
                                           const std::vector<std::string>& extra = {}) {
     std::vector<std::string> arguments = {"--trace"};
     if (GetParam() == Link::kSerial) {
       id_ = port;
-      arguments.insert(arguments.end(), {"--serial", id_, "--port-dir", ports_.path()});
+      arguments.insert(arguments.end(), {"--serial", port, "--port-dir", ports_.path()});
     } else {
-      id_ = tcpAddress;
-      arguments.insert(arguments.end(), {"--tcp", id_});
+      arguments.insert(arguments.end(), {"--tcp", tcpAddress});
     }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
   }
-  // Connects to that board; on serial, returns once the board has printed
-  // the handshake, so that the lines it prints from here on are the test's.
+  // Connects to that board, which id_ names from here on; on serial, returns
+  // once the board has printed the handshake, so that the lines it prints
+  // from here on are the test's.
   void ConnectBoard(vboard::testing::BoardProcess& board) {
+    if (GetParam() == Link::kTcp) id_ = board.tcpAddress();
     ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
     if (GetParam() == Link::kSerial) {
       ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";

@@ -26,14 +26,14 @@ TEST_F(GetE2E, StepperNumbersAskTheStepperFirst) {
   VirtualBoardProcess off({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
   VirtualBoardProcess on({"--tcp", "127.0.5.20", "--stepper-enabled", "--trace"});
   ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
-  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.5.20"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {on.tcpAddress()}), "0");
 
   EXPECT_EQ(host_.Call("Arduino_Get", {"stepperSpeed", "COM3"}), "?");
   EXPECT_EQ(host_.LastError(), "-24");
   EXPECT_EQ(host_.LastErrorMessage(), "You have to enable stepper to get access to this value");
   EXPECT_TRUE(off.WaitForLine("<- 04 09 0D 0A"));
 
-  EXPECT_EQ(host_.Call("Arduino_Get", {"stepperMaxSpeed", "127.0.5.20"}), "1000");
+  EXPECT_EQ(host_.Call("Arduino_Get", {"stepperMaxSpeed", on.tcpAddress()}), "1000");
   EXPECT_TRUE(on.WaitForLine("<- 04 09 0D 0A"));
   EXPECT_TRUE(on.WaitForLine("<- 04 11 0D 0A"));
 

@@ -75,16 +75,17 @@ using TcpBoardE2E = testing::PluginE2ETest<>;
 
 TEST_F(TcpBoardE2E, LongRepliesComeBackWholeAndTheNextCommandGoesOutOnce) {
   VirtualBoardProcess board({"--tcp", "127.0.10.2", "--trace"});
-  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.10.2"}), "0");
+  const std::string address = board.tcpAddress();
+  ASSERT_EQ(host_.Call("Arduino_Connect", {address}), "0");
   std::string eeprom;
   for (int i = 0; i < 700; ++i) eeprom += static_cast<char>('a' + i % 26);
   ASSERT_TRUE(board.Command("eeprom 0 " + testing::HexOf(eeprom)));
 
-  EXPECT_EQ(host_.Call("Arduino_Read", {"127.0.10.2", "eeprom", "text", "0", "700"}), eeprom);
-  EXPECT_EQ(host_.Call("Arduino_Get", {"lanType", "127.0.10.2"}), "none");
+  EXPECT_EQ(host_.Call("Arduino_Read", {address, "eeprom", "text", "0", "700"}), eeprom);
+  EXPECT_EQ(host_.Call("Arduino_Get", {"lanType", address}), "none");
   const std::string ssid(300, 's');
-  EXPECT_EQ(host_.Call("Arduino_Set", {"wifiSSID", ssid, "127.0.10.2"}), ssid);
-  EXPECT_EQ(host_.Call("Arduino_Write", {"127.0.10.2", "tone", "8", "440", "0.1"}), "0");
+  EXPECT_EQ(host_.Call("Arduino_Set", {"wifiSSID", ssid, address}), ssid);
+  EXPECT_EQ(host_.Call("Arduino_Write", {address, "tone", "8", "440", "0.1"}), "0");
   EXPECT_EQ(host_.LastError(), "0");
 
   ASSERT_TRUE(board.Command("state"));
@@ -100,28 +101,29 @@ TEST_F(TcpBoardE2E, LongRepliesComeBackWholeAndTheNextCommandGoesOutOnce) {
 // script events run again.
 TEST_F(TcpBoardE2E, ABoardThatResetTheLinkComesBackAtTheNextCall) {
   VirtualBoardProcess board({"--tcp", "127.0.10.3", "--trace"});
-  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.10.3"}), "0");
+  const std::string address = board.tcpAddress();
+  ASSERT_EQ(host_.Call("Arduino_Connect", {address}), "0");
   fmwrapper::SetFileName("Plant.fmp12");
-  ASSERT_EQ(host_.Call("Arduino_SetScriptEvent", {"127.0.10.3", "onSensorChange", "Soil"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_SetScriptEvent", {address, "onSensorChange", "Soil"}), "0");
   ASSERT_TRUE(board.Command("silent on"));
 
   auto call = std::async(std::launch::async, [&] {
-    return host_.Call("Arduino_Read", {"127.0.10.3", "sensorRawValue", "A0"});
+    return host_.Call("Arduino_Read", {address, "sensorRawValue", "A0"});
   });
   ASSERT_TRUE(board.WaitForLine("<- 02 02 0E 0D 0A"));
   ASSERT_TRUE(board.Command("close"));
   EXPECT_EQ(call.get(), "?");
   EXPECT_EQ(host_.LastError(), "-1");
-  EXPECT_EQ(DeviceManager::Instance().FindConnection("127.0.10.3").socket, kNoSocket);
+  EXPECT_EQ(DeviceManager::Instance().FindConnection(address).socket, kNoSocket);
 
   ASSERT_TRUE(board.Command("silent off"));
   ASSERT_TRUE(board.Command("analog A0 512"));
-  EXPECT_EQ(host_.Call("Arduino_Read", {"127.0.10.3", "sensorRawValue", "A0"}), "512");
-  EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.10.3"}), "?");
+  EXPECT_EQ(host_.Call("Arduino_Read", {address, "sensorRawValue", "A0"}), "512");
+  EXPECT_EQ(host_.Call("Arduino_Connect", {address}), "?");
   EXPECT_EQ(host_.LastError(), "-21") << "it is open, and linked again";
   host_.Idle(0);
   ASSERT_EQ(fmwrapper::ScriptStarts().size(), 1u);
-  EXPECT_EQ(fmwrapper::ScriptStarts()[0].parameter, "127.0.10.3\rA0\r512");
+  EXPECT_EQ(fmwrapper::ScriptStarts()[0].parameter, address + "\rA0\r512");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class WriteE2E : public testing::OverEachLink {
   // Starts the board on COM3, or on its own `tcpAddress`, and connects to it.
   void Start(const char* tcpAddress) {
     board_ = std::make_unique<VirtualBoardProcess>(BoardArguments("COM3", tcpAddress));
-    ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
+    ASSERT_NO_FATAL_FAILURE(ConnectBoard(*board_));
   }
   std::string Write(std::vector<std::string> parameters) {
     parameters.insert(parameters.begin(), id_);
