@@ -19,6 +19,16 @@
 # A scenario line "!serial COMMAND", "!tcp COMMAND" or "!second COMMAND"
 # gives that board a control command (virtual-board --help) once every
 # command before it has been answered; it adds nothing to the transcript.
+# SCENARIO.board, when there is one, lists what the serial and the network
+# board have printed by the end, each line naming the board and a whole line
+# of its output: a line of its trace ("# board: --trace") or a key=value line
+# of its state, asked for at the end.
+#   serial LINE        printed at least once
+#   serial 2x LINE     printed exactly twice
+#   serial !LINE       never printed
+# and the same with "tcp". A frame the board received ("<- HEX") takes a count
+# or "!": "serial 1x <- 05 01 01 0D 0A" says that command went out once, so
+# that a command sent again shows.
 set -euo pipefail
 mode=$1 bin=$2 board=$3 scenario=$4 com=$5 ip=$6 prefix=${7:-}
 
@@ -176,10 +186,7 @@ else
   PINWRIGHT_PORT_DIR=$work run_fmhost "$bin/fmhost"
 fi
 
-# What the boards must have printed: each line of SCENARIO.board, "serial LINE"
-# or "tcp LINE", is a whole line of that board's output: a line of its trace
-# ("# board: --trace") or a key=value line of its state, asked for here;
-# "serial !LINE" is a line the board must never have printed.
+# What the boards must have printed (SCENARIO.board, in the header above).
 missing=0
 if [ -f "${scenario%.fmh}.board" ]; then
   for board_fd in serial:3 tcp:4; do
@@ -187,11 +194,18 @@ if [ -f "${scenario%.fmh}.board" ]; then
     echo state >&"${board_fd#*:}"
     wait_for "$work/${board_fd%:*}-out" ok $((oks + 1)) || missing=1
   done
+  count_pattern='^([0-9]+)x (.*)$'
   while IFS= read -r line; do
     [ -n "$line" ] || continue
     want=${line#* } out="$work/${line%% *}-out"
-    if [ "${want:0:1}" = "!" ]; then
+    if [[ $want =~ $count_pattern ]]; then
+      times=$(grep -cxF -- "${BASH_REMATCH[2]}" "$out" || true)
+      [ "$times" -eq "${BASH_REMATCH[1]}" ] || { echo "printed $times time(s): $line"; missing=1; }
+    elif [ "${want:0:1}" = "!" ]; then
       ! grep -qxF -- "${want:1}" "$out" || { echo "on the board: $line"; missing=1; }
+    elif [ "${want:0:3}" = "<- " ]; then
+      echo "how many times did this frame go out? $line"
+      missing=1
     else
       grep -qxF -- "$want" "$out" || { echo "not on the board: $line"; missing=1; }
     fi
