@@ -38,6 +38,7 @@ TEST_F(ConnectionE2E, SerialConnectDisconnectAndTheirErrors) {
   EXPECT_EQ(host_.LastError(), "-20");
   EXPECT_EQ(host_.Call("Arduino_Reboot", {"COM3"}), "?");
   EXPECT_EQ(host_.LastError(), "-20");
+  EXPECT_EQ(testing::TimesReceived(board, "04 01 0D 0A"), 1) << "the handshake, once";
 }
 
 TEST_F(ConnectionE2E, TcpConnectAndNothingListening) {
@@ -63,13 +64,15 @@ class RebootE2E : public ConnectionE2E {
 // The connect scenario reboots each kind of board; one real reboot here.
 TEST_F(RebootE2E, TheFirstBoardComesBackLastInTheListUnderItsOwnId) {
   VirtualBoardProcess serialBoard({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
-  VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.3"});
+  VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.3", "--trace"});
   ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
   ASSERT_EQ(host_.Call("Arduino_Connect", {tcpBoard.tcpAddress()}), "0");
 
   EXPECT_EQ(host_.Call("Arduino_Reboot", {"-1"}), "0");
   EXPECT_TRUE(serialBoard.WaitForLine("reboot"));
   EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), tcpBoard.tcpAddress() + "\rCOM3");
+  EXPECT_EQ(testing::TimesReceived(serialBoard, "06 0D 0A"), 1) << "the first board, once";
+  EXPECT_EQ(testing::TimesReceived(tcpBoard, "06 0D 0A"), 0) << "and no other";
 }
 
 TEST_F(RebootE2E, ABoardThatStaysAwayIsLeftDisconnected) {

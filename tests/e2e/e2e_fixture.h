@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -73,6 +74,17 @@ inline std::vector<std::string> ReceivedFrames(const vboard::testing::BoardProce
   return frames;
 }
 
+// How many times the board (run with --trace) has received `frame`, from line
+// `from` of its output on. Asked once the calls have returned: the board
+// prints a frame as it takes it, and its answer to the control command sent
+// here comes after every line it printed before.
+inline int TimesReceived(vboard::testing::BoardProcess& board, const std::string& frame,
+                         size_t from = 0) {
+  EXPECT_TRUE(board.Command("state"));
+  const std::vector<std::string> frames = ReceivedFrames(board, from);
+  return static_cast<int>(std::count(frames.begin(), frames.end(), frame));
+}
+
 // `text` as the board's state prints its bytes: two upper-case hex digits
 // each.
 inline std::string HexOf(const std::string& text) {
@@ -118,6 +130,7 @@ class OverEachLink : public PluginE2ETest<::testing::TestWithParam<Link>> {
     ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
     if (GetParam() == Link::kSerial) {
       ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
+      ASSERT_EQ(TimesReceived(board, "04 01 0D 0A"), 1) << "the handshake, once";
     }
   }
 

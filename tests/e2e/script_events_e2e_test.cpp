@@ -49,8 +49,8 @@ TEST_F(ScriptEventsE2E, AClosedBoardsEventsWaitUnreadAndRunOnceItIsBack) {
   host_.Idle(1);
   EXPECT_EQ(Parameters(), (std::vector<std::string>{"Plant.fmp12 Door COM3\r7\r1",
                                                     "Plant.fmp12 Soil " + tcpId + "\rA0\r300"}));
-  EXPECT_TRUE(serial.WaitForLine("<- 02 01 07 0D 0A"));
-  EXPECT_TRUE(tcp.WaitForLine("<- 02 02 0E 0D 0A"));
+  EXPECT_EQ(testing::TimesReceived(serial, "02 01 07 0D 0A"), 1);
+  EXPECT_EQ(testing::TimesReceived(tcp, "02 02 0E 0D 0A"), 1);
 
   // Both closed; another board's socket may now carry the closed one's number.
   ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM3"}), "0");
@@ -74,8 +74,8 @@ TEST_F(ScriptEventsE2E, AClosedBoardsEventsWaitUnreadAndRunOnceItIsBack) {
             (std::vector<std::string>{
                 "Plant.fmp12 Door COM3\r7\r1", "Plant.fmp12 Soil " + tcpId + "\rA0\r300",
                 "Plant.fmp12 Door COM3\r7\r0", "Plant.fmp12 Soil " + tcpId + "\rA0\r600"}));
-  EXPECT_TRUE(serial.WaitForLine("<- 02 01 07 0D 0A"));
-  EXPECT_TRUE(tcp.WaitForLine("<- 02 02 0E 0D 0A"));
+  EXPECT_EQ(testing::TimesReceived(serial, "02 01 07 0D 0A"), 2);
+  EXPECT_EQ(testing::TimesReceived(tcp, "02 02 0E 0D 0A"), 2);
   EXPECT_EQ(PinReads(serial), 2) << "nothing was read while the port was closed";
   EXPECT_EQ(PinReads(tcp), 2);
 }

@@ -115,6 +115,7 @@ TEST_F(TcpBoardE2E, ABoardThatResetTheLinkComesBackAtTheNextCall) {
   EXPECT_EQ(call.get(), "?");
   EXPECT_EQ(host_.LastError(), "-1");
   EXPECT_EQ(DeviceManager::Instance().FindConnection(address).socket, kNoSocket);
+  EXPECT_EQ(testing::TimesReceived(board, "02 02 0E 0D 0A"), 1) << "not sent again";
 
   ASSERT_TRUE(board.Command("silent off"));
   ASSERT_TRUE(board.Command("analog A0 512"));
@@ -124,6 +125,7 @@ TEST_F(TcpBoardE2E, ABoardThatResetTheLinkComesBackAtTheNextCall) {
   host_.Idle(0);
   ASSERT_EQ(fmwrapper::ScriptStarts().size(), 1u);
   EXPECT_EQ(fmwrapper::ScriptStarts()[0].parameter, address + "\rA0\r512");
+  EXPECT_EQ(testing::TimesReceived(board, "02 02 0E 0D 0A"), 1 + 2) << "the read, the event's poll";
 }
 
 }  // namespace
