@@ -19,12 +19,12 @@ TEST(ConnectionCycles, LeaveTheOpenFileCountWhereItWas) {
 
   const auto cycle = [&] {
     Connection serial("COM3");
-    Connection tcp("127.0.1.6");
+    Connection tcp(tcpBoard.address());
     ASSERT_EQ(manager.Connect(serial), 0);
     ASSERT_EQ(manager.Connect(tcp), 0);
     test::Peer accepted(tcpBoard.Accept());
     ASSERT_EQ(manager.Disconnect("COM3"), 0);
-    ASSERT_EQ(manager.Disconnect("127.0.1.6"), 0);
+    ASSERT_EQ(manager.Disconnect(tcpBoard.address()), 0);
   };
   cycle();  // lazily opened process-wide files are not counted
   const int before = test::OpenFileCount();

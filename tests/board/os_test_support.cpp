@@ -10,9 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+
+#include "loopback_address.h"
 
 namespace pinwright::test {
 
@@ -117,13 +121,23 @@ sockaddr_in Port5001(const std::string& address) {
 
 }  // namespace
 
-Listener::Listener(const std::string& address, int backlog) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const sockaddr_in where = Port5001(address);
-  EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0) << address;
-  EXPECT_EQ(::listen(fd_, backlog), 0);
+Listener::Listener(const std::string& preferred, int backlog) {
+  address_ = vboard::testing::ListenOnFreeLoopback(preferred, [&](const std::string& address) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in where = Port5001(address);
+    // Two sockets that bound at once: the second to listen finds it taken.
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
+        ::listen(fd_, backlog) == 0) {
+      return true;
+    }
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    if (error == EADDRINUSE) return false;
+    throw std::system_error(error, std::generic_category(), "listen on " + address);
+  });
 }
 
 int ConnectTo(const std::string& address) {

@@ -52,18 +52,22 @@ class Pty {
   int device_ = -1;  // the plug-in's end, kept open to watch its queue
 };
 
-// A board's listening socket on port 5001 of a loopback address.
+// A board's listening socket on port 5001 of `preferred`, a 127.0.X.Y, or of
+// its first free fallback when another listener holds it
+// (loopback_address.h).
 class Listener {
  public:
-  explicit Listener(const std::string& address, int backlog = 16);
+  explicit Listener(const std::string& preferred, int backlog = 16);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
   // The next connection made to it (already made: the kernel completes it).
   int Accept();
+  const std::string& address() const { return address_; }
 
  private:
   int fd_ = -1;
+  std::string address_;
 };
 
 // A connected socket of the board's side, closed when it goes.

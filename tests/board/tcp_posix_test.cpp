@@ -1,5 +1,6 @@
 // The POSIX TCP transport against real loopback sockets. Each test has its
-// own address, 127.0.1.n, so tests never meet on port 5001.
+// own address, 127.0.1.n (or its fallback while another run of the suite
+// holds it), so tests never meet on port 5001.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -7,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +30,16 @@ using test::VirtualClock;
 
 // The shipped bounds, in virtual time. Bytes a peer has sent are normally
 // there at once; the real wait only covers a busy machine.
+// `address` with every group written in three digits.
+std::string ZeroPadded(const std::string& address) {
+  unsigned groups[4] = {};
+  std::sscanf(address.c_str(), "%u.%u.%u.%u", &groups[0], &groups[1], &groups[2], &groups[3]);
+  char padded[16];
+  std::snprintf(padded, sizeof padded, "%03u.%03u.%03u.%03u", groups[0], groups[1], groups[2],
+                groups[3]);
+  return padded;
+}
+
 class PosixTcp : public ::testing::Test {
  protected:
   PosixTcp() {
@@ -48,7 +61,7 @@ class PosixTcp : public ::testing::Test {
 
 TEST_F(PosixTcp, ConnectSendAndReceive) {
   Listener board("127.0.1.1");
-  Connection connection("127.0.1.1");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   ASSERT_NE(connection.socket, kNoSocket);
   Peer peer(board.Accept());
@@ -71,7 +84,7 @@ TEST_F(PosixTcp, ConnectSendAndReceive) {
 
 TEST_F(PosixTcp, DiscardTakesEverythingWaitingWithoutWaiting) {
   Listener board("127.0.1.12");
-  Connection connection("127.0.1.12");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   Peer peer(board.Accept());
   EXPECT_TRUE(transport_.TcpDiscardPending(connection));
@@ -89,7 +102,7 @@ TEST_F(PosixTcp, DiscardTakesEverythingWaitingWithoutWaiting) {
 
 TEST_F(PosixTcp, DiscardTellsABoardThatHungUp) {
   Listener board("127.0.1.13");
-  Connection connection("127.0.1.13");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   {
     Peer peer(board.Accept());
@@ -102,7 +115,7 @@ TEST_F(PosixTcp, DiscardTellsABoardThatHungUp) {
 
 TEST_F(PosixTcp, DiscardStopsSixtyFourTakesDeep) {
   Listener board("127.0.1.14");
-  Connection connection("127.0.1.14");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   const int fd = static_cast<int>(connection.socket);
   // Room for more than the discard may take.
@@ -133,6 +146,7 @@ TEST_F(PosixTcp, DiscardStopsSixtyFourTakesDeep) {
 }
 
 TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
+  // No test listens here, and fallbacks leave 127.0.* alone.
   Connection connection("127.0.1.2");
   EXPECT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), kLostConnection);
   EXPECT_EQ(connection.socket, kNoSocket);
@@ -148,7 +162,7 @@ TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
 
 TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
   Listener board("127.0.1.3");
-  Connection connection("127.0.1.3");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   Peer(board.Accept()).Close();
 
@@ -170,7 +184,7 @@ TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
 
 TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
   Listener board("127.0.1.7");
-  Connection connection("127.0.1.7");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   Peer(board.Accept()).Close();
   // Windows sleeps a whole timer tick for every 1 ms asked for: 5000 empty
@@ -185,7 +199,7 @@ TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
 
 TEST_F(PosixTcp, ASilentBoardIsGivenUpAfterTheReceiveBound) {
   Listener board("127.0.1.4");
-  Connection connection("127.0.1.4");
+  Connection connection(board.address());
   ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
   Peer peer(board.Accept());
   buffer_.fill(0xEE);
@@ -203,9 +217,9 @@ TEST_F(PosixTcp, AnAddressThatNeverAnswersIsGivenUpAfterTheConnectBound) {
   Listener board("127.0.1.11", 0);
   std::vector<std::unique_ptr<Peer>> queued;
   for (int i = 0; i < 3; ++i)
-    queued.push_back(std::make_unique<Peer>(test::ConnectTo("127.0.1.11")));
+    queued.push_back(std::make_unique<Peer>(test::ConnectTo(board.address())));
 
-  Connection connection("127.0.1.11");
+  Connection connection(board.address());
   clock_.realWait = milliseconds(0);
   EXPECT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), kLostConnection);
   EXPECT_EQ(transport_.lastTcpFailure(), "Unable to connect to server!\n");
@@ -222,18 +236,19 @@ TEST_F(PosixTcp, DottedGroupsAreDecimalWhateverTheirLeadingZeros) {
   // Read as octal, 021 would be 17 and reach 127.0.1.17, where nothing
   // listens.
   Listener board("127.0.1.21");
+  const std::string padded = ZeroPadded(board.address());  // 127.000.001.021
   DeviceManager manager(transport_, clock_);
-  Connection connection("127.000.001.021");
+  Connection connection(padded);
   ASSERT_EQ(manager.Connect(connection), 0) << manager.lastTransportFailure;
   Peer peer(board.Accept());
-  EXPECT_EQ(manager.ConnectedDeviceIds(), "127.000.001.021") << "the id stays as written";
-  EXPECT_EQ(manager.Disconnect("127.000.001.021"), 0);
+  EXPECT_EQ(manager.ConnectedDeviceIds(), padded) << "the id stays as written";
+  EXPECT_EQ(manager.Disconnect(padded), 0);
 }
 
 TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {
   Listener board("127.0.1.5");
   DeviceManager manager(transport_, clock_);
-  Connection connection("127.0.1.5");
+  Connection connection(board.address());
   ASSERT_EQ(manager.Connect(connection), 0);
   Peer(board.Accept()).Close();
   const int filesBefore = test::OpenFileCount();
@@ -242,7 +257,7 @@ TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {
   std::string result;
   // The discard before the send finds the old link closed: the exchange
   // connects again first, sends once, and the board answers on the new link.
-  Connection& open = manager.FindConnection("127.0.1.5");
+  Connection& open = manager.FindConnection(board.address());
   std::thread answer([&] {
     Peer fresh(board.Accept());
     if (fresh.Receive() == command) fresh.Send(command);
@@ -251,9 +266,9 @@ TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {
   EXPECT_EQ(manager.Transact(open, command.data(), 3, result, kTypeOfDataNumber), 0);
   answer.join();
   EXPECT_EQ(result, "0");
-  EXPECT_NE(manager.FindConnection("127.0.1.5").socket, kNoSocket);
+  EXPECT_NE(manager.FindConnection(board.address()).socket, kNoSocket);
   EXPECT_EQ(test::OpenFileCount(), filesBefore) << "the old socket was closed, not left behind";
-  EXPECT_EQ(manager.Disconnect("127.0.1.5"), 0);
+  EXPECT_EQ(manager.Disconnect(board.address()), 0);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(BoardFaultsE2E, SerialBoardThatVanishesFailsTheWrite) {
 
 TEST_F(BoardFaultsE2E, TcpBoardThatResetsTheLinkIsReconnectedOnce) {
   VirtualBoardProcess board({"--tcp", "127.0.3.5", "--trace"});
-  Connection& link = Open("127.0.3.5");
+  Connection& link = Open(board.tcpAddress());
   // The board takes the connection in its own time; only then is there a link to drop.
   ASSERT_TRUE(board.WaitForLine("link open"));
   ASSERT_TRUE(board.Command("close"));
@@ -95,7 +95,7 @@ TEST_F(BoardFaultsE2E, TcpBoardThatResetsTheLinkIsReconnectedOnce) {
 
 TEST_F(BoardFaultsE2E, TcpBoardThatVanishesLeavesTheRecordWithoutALink) {
   VirtualBoardProcess board({"--tcp", "127.0.3.6"});
-  Connection& link = Open("127.0.3.6");
+  Connection& link = Open(board.tcpAddress());
   ASSERT_TRUE(board.Command("away on"));
   std::string result;
   EXPECT_EQ(Exchange(link, result), kTcpFailure) << "the reconnect found no listener";
@@ -107,7 +107,7 @@ TEST_F(BoardFaultsE2E, TcpBoardThatVanishesLeavesTheRecordWithoutALink) {
 
 TEST_F(BoardFaultsE2E, TcpBoardThatNeverAnswersIsGivenUpAtTheReceiveBound) {
   VirtualBoardProcess board({"--tcp", "127.0.3.7"});
-  Connection& link = Open("127.0.3.7");
+  Connection& link = Open(board.tcpAddress());
   ASSERT_TRUE(board.Command("silent on"));
   std::string result;
   EXPECT_EQ(Exchange(link, result), -22);

@@ -72,9 +72,10 @@ const std::pair<const char*, const char*> kQuestions[kThreads] = {{"firmwareVers
 TEST_F(ConcurrentCalls, ConnectExchangeAndDisconnectFromSeveralThreads) {
   // One board that every thread asks over the same link.
   vboard::testing::BoardProcess shared({"--tcp", "127.0.3.40"});
+  const std::string sharedId = shared.tcpAddress();
   {
     const fmwrapper::Env env(0xC0C0);
-    ASSERT_EQ(Call(Arduino_Connect, env, {"127.0.3.40"}), "0");
+    ASSERT_EQ(Call(Arduino_Connect, env, {sharedId}), "0");
   }
   // And boards of each thread's own, which it connects and disconnects.
   std::vector<std::unique_ptr<test::Pty>> boards;
@@ -100,7 +101,7 @@ TEST_F(ConcurrentCalls, ConnectExchangeAndDisconnectFromSeveralThreads) {
       // of polls and the resend, all through the record it looked up.
       expect("reboot", Call(Arduino_Reboot, env, {PortName(t, round % kPortsPerThread)}), "?");
       expect("its error", LastError(env), "-8");
-      expect(kQuestions[t].first, Call(Arduino_Get, env, {kQuestions[t].first, "127.0.3.40"}),
+      expect(kQuestions[t].first, Call(Arduino_Get, env, {kQuestions[t].first, sharedId}),
              kQuestions[t].second);
       const std::string open = Call(Arduino_Get, env, {"connectedDevices"});
       for (int p = 0; p < kPortsPerThread; ++p) {
@@ -121,9 +122,9 @@ TEST_F(ConcurrentCalls, ConnectExchangeAndDisconnectFromSeveralThreads) {
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(faults[t], std::vector<std::string>{}) << "thread " << t;
   }
-  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.40");
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), sharedId);
   const fmwrapper::Env env(0xC0C0);
-  EXPECT_EQ(Call(Arduino_Disconnect, env, {"127.0.3.40"}), "0");
+  EXPECT_EQ(Call(Arduino_Disconnect, env, {sharedId}), "0");
 }
 
 // A board that stops reading holds a write for the write's bound only: the
@@ -135,14 +136,14 @@ TEST_F(ConcurrentCalls, AWriteThatAStalledBoardNeverTakesGivesUpWithinASecond) {
   const fmwrapper::Env env(0xC0D0);
   const fmwrapper::Env otherEnv(0xC0D1);
   ASSERT_EQ(Call(Arduino_Connect, env, {"stalled"}), "0");
-  ASSERT_EQ(Call(Arduino_Connect, otherEnv, {"127.0.3.57"}), "0");
+  ASSERT_EQ(Call(Arduino_Connect, otherEnv, {answering.tcpAddress()}), "0");
   stalled.StopReading();
 
   std::atomic<bool> writeEnded{false};
   // Made while the write holds the board lock.
   auto otherCall = std::async(std::launch::async, [&] {
     while (!writeEnded && !BoardWorkIsHeld()) std::this_thread::yield();
-    return Call(Arduino_Get, otherEnv, {"firmwareVersion", "127.0.3.57"});
+    return Call(Arduino_Get, otherEnv, {"firmwareVersion", answering.tcpAddress()});
   });
   std::chrono::milliseconds::rep tookMs = 0;
   const std::string answer = test::EndsWithin(std::chrono::seconds(10), stalled, [&] {

@@ -38,19 +38,22 @@ TEST_F(ConnectionE2E, SerialConnectDisconnectAndTheirErrors) {
   EXPECT_EQ(host_.LastError(), "-20");
   EXPECT_EQ(host_.Call("Arduino_Reboot", {"COM3"}), "?");
   EXPECT_EQ(host_.LastError(), "-20");
+  EXPECT_EQ(testing::TimesReceived(board, "04 01 0D 0A"), 1) << "the handshake, once";
 }
 
 TEST_F(ConnectionE2E, TcpConnectAndNothingListening) {
   VirtualBoardProcess board({"--tcp", "127.0.3.1"});
-  EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.3.1"}), "0");
-  EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.3.1"}), "?");
+  const std::string address = board.tcpAddress();
+  EXPECT_EQ(host_.Call("Arduino_Connect", {address}), "0");
+  EXPECT_EQ(host_.Call("Arduino_Connect", {address}), "?");
   EXPECT_EQ(host_.LastError(), "-21");
 
+  // No test listens here, and fallbacks leave 127.0.* alone.
   EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.3.2"}), "?");
   EXPECT_EQ(host_.LastError(), "-1");
   EXPECT_EQ(host_.LastErrorMessage(), "Unable to connect to server!\n");
-  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.1");
-  EXPECT_EQ(host_.Call("Arduino_Disconnect", {"127.0.3.1"}), "0");
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), address);
+  EXPECT_EQ(host_.Call("Arduino_Disconnect", {address}), "0");
 }
 
 class RebootE2E : public ConnectionE2E {
@@ -61,13 +64,15 @@ class RebootE2E : public ConnectionE2E {
 // The connect scenario reboots each kind of board; one real reboot here.
 TEST_F(RebootE2E, TheFirstBoardComesBackLastInTheListUnderItsOwnId) {
   VirtualBoardProcess serialBoard({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
-  VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.3"});
+  VirtualBoardProcess tcpBoard({"--tcp", "127.0.3.3", "--trace"});
   ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
-  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.3.3"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {tcpBoard.tcpAddress()}), "0");
 
   EXPECT_EQ(host_.Call("Arduino_Reboot", {"-1"}), "0");
   EXPECT_TRUE(serialBoard.WaitForLine("reboot"));
-  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), "127.0.3.3\rCOM3");
+  EXPECT_EQ(DeviceManager::Instance().ConnectedDeviceIds(), tcpBoard.tcpAddress() + "\rCOM3");
+  EXPECT_EQ(testing::TimesReceived(serialBoard, "06 0D 0A"), 1) << "the first board, once";
+  EXPECT_EQ(testing::TimesReceived(tcpBoard, "06 0D 0A"), 0) << "and no other";
 }
 
 TEST_F(RebootE2E, ABoardThatStaysAwayIsLeftDisconnected) {
@@ -90,12 +95,12 @@ TEST_F(ConnectionE2E, RepeatedConnectsLeaveNoOpenFiles) {
   const int before = test::OpenFileCount();
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(host_.Call("Arduino_Connect", {"COM5"}), "0") << "cycle " << i;
-    ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.3.4"}), "0") << "cycle " << i;
+    ASSERT_EQ(host_.Call("Arduino_Connect", {tcpBoard.tcpAddress()}), "0") << "cycle " << i;
     // Taken by the board before the next connect: its listen queue is short,
     // and a connect that finds it full is tried again only after 1, 2, 4 s.
     ASSERT_TRUE(tcpBoard.WaitForLine("link open")) << "cycle " << i;
     ASSERT_EQ(host_.Call("Arduino_Disconnect", {"COM5"}), "0");
-    ASSERT_EQ(host_.Call("Arduino_Disconnect", {"127.0.3.4"}), "0");
+    ASSERT_EQ(host_.Call("Arduino_Disconnect", {tcpBoard.tcpAddress()}), "0");
   }
   EXPECT_EQ(test::OpenFileCount(), before);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -73,6 +74,17 @@ inline std::vector<std::string> ReceivedFrames(const vboard::testing::BoardProce
   return frames;
 }
 
+// How many times the board (run with --trace) has received `frame`, from line
+// `from` of its output on. Asked once the calls have returned: the board
+// prints a frame as it takes it, and its answer to the control command sent
+// here comes after every line it printed before.
+inline int TimesReceived(vboard::testing::BoardProcess& board, const std::string& frame,
+                         size_t from = 0) {
+  EXPECT_TRUE(board.Command("state"));
+  const std::vector<std::string> frames = ReceivedFrames(board, from);
+  return static_cast<int>(std::count(frames.begin(), frames.end(), frame));
+}
+
 // `text` as the board's state prints its bytes: two upper-case hex digits
 // each.
 inline std::string HexOf(const std::string& text) {
@@ -97,26 +109,28 @@ class OverEachLink : public PluginE2ETest<::testing::TestWithParam<Link>> {
  protected:
   // The virtual board's arguments for a board on serial port `port` or on
   // `tcpAddress` (each test names its own, as ctest runs the tests side by
-  // side), `extra` after them; id_ names that board.
+  // side; the board may move on to a fallback), `extra` after them.
   std::vector<std::string> BoardArguments(const std::string& port, const std::string& tcpAddress,
                                           const std::vector<std::string>& extra = {}) {
     std::vector<std::string> arguments = {"--trace"};
     if (GetParam() == Link::kSerial) {
       id_ = port;
-      arguments.insert(arguments.end(), {"--serial", id_, "--port-dir", ports_.path()});
+      arguments.insert(arguments.end(), {"--serial", port, "--port-dir", ports_.path()});
     } else {
-      id_ = tcpAddress;
-      arguments.insert(arguments.end(), {"--tcp", id_});
+      arguments.insert(arguments.end(), {"--tcp", tcpAddress});
     }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
   }
-  // Connects to that board; on serial, returns once the board has printed
-  // the handshake, so that the lines it prints from here on are the test's.
+  // Connects to that board, which id_ names from here on; on serial, returns
+  // once the board has printed the handshake, so that the lines it prints
+  // from here on are the test's.
   void ConnectBoard(vboard::testing::BoardProcess& board) {
+    if (GetParam() == Link::kTcp) id_ = board.tcpAddress();
     ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
     if (GetParam() == Link::kSerial) {
       ASSERT_TRUE(board.WaitForLine("<- 04 01 0D 0A")) << "the handshake";
+      ASSERT_EQ(TimesReceived(board, "04 01 0D 0A"), 1) << "the handshake, once";
     }
   }
 

@@ -3,9 +3,9 @@
 // every handle it opens closed again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "board_process.h"
 #include "e2e_fixture.h"
@@ -15,32 +15,28 @@ namespace {
 
 using VirtualBoardProcess = vboard::testing::BoardProcess;
 
-class GetE2E : public testing::PluginE2ETest<> {
- protected:
-  static bool Saw(const VirtualBoardProcess& board, const std::string& line) {
-    return std::find(board.lines().begin(), board.lines().end(), line) != board.lines().end();
-  }
-};
+using GetE2E = testing::PluginE2ETest<>;
+using Frames = std::vector<std::string>;
 
 TEST_F(GetE2E, StepperNumbersAskTheStepperFirst) {
   VirtualBoardProcess off({"--serial", "COM3", "--port-dir", ports_.path(), "--trace"});
   VirtualBoardProcess on({"--tcp", "127.0.5.20", "--stepper-enabled", "--trace"});
   ASSERT_EQ(host_.Call("Arduino_Connect", {"COM3"}), "0");
-  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.5.20"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_Connect", {on.tcpAddress()}), "0");
 
   EXPECT_EQ(host_.Call("Arduino_Get", {"stepperSpeed", "COM3"}), "?");
   EXPECT_EQ(host_.LastError(), "-24");
   EXPECT_EQ(host_.LastErrorMessage(), "You have to enable stepper to get access to this value");
-  EXPECT_TRUE(off.WaitForLine("<- 04 09 0D 0A"));
-
-  EXPECT_EQ(host_.Call("Arduino_Get", {"stepperMaxSpeed", "127.0.5.20"}), "1000");
-  EXPECT_TRUE(on.WaitForLine("<- 04 09 0D 0A"));
-  EXPECT_TRUE(on.WaitForLine("<- 04 11 0D 0A"));
-
-  // The stepper number itself never reached the board whose stepper is off.
+  EXPECT_EQ(host_.Call("Arduino_Get", {"stepperMaxSpeed", on.tcpAddress()}), "1000");
   EXPECT_EQ(host_.Call("Arduino_Get", {"pinSetting", "COM3", "A0"}), "none");
-  EXPECT_TRUE(off.WaitForLine("<- 04 0A 0E 0D 0A"));
-  EXPECT_FALSE(Saw(off, "<- 04 0F 0D 0A"));
+
+  // Each command once, in this order; the stepper number itself (04 0F)
+  // never reached the board whose stepper is off.
+  ASSERT_TRUE(off.Command("state"));
+  ASSERT_TRUE(on.Command("state"));
+  EXPECT_EQ(testing::ReceivedFrames(off), (Frames{"04 01 0D 0A", "04 09 0D 0A", "04 0A 0E 0D 0A"}))
+      << "the handshake, the stepper's switch, the pin";
+  EXPECT_EQ(testing::ReceivedFrames(on), (Frames{"04 09 0D 0A", "04 11 0D 0A"}));
 }
 
 // Linux only: the serial open is exclusive here. Wine does not enforce

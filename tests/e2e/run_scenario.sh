@@ -4,10 +4,14 @@
 # one.
 #   run_scenario.sh linux BIN_DIR VIRTUAL_BOARD SCENARIO COM IP
 #   run_scenario.sh wine  BIN_DIR VIRTUAL_BOARD SCENARIO COM IP WINEPREFIX
+# IP is the address the scenario prefers for its network board, a 127.0.X.Y
+# of its own. While another run of the suite holds it, the board moves on to
+# 127.1.X.Y, 127.2.X.Y, ..., as the C++ tests' boards do (their reasons are in
+# tools/virtual_board/testing/loopback_address.h).
 # In the scenario and its .expected and .board files, @COM@ and @IP@ stand for
-# the port and the network board's address, @IP0@ for that address with every
-# part written in three digits (127.000.003.021), @PLATFORM@ for the platform
-# word.
+# the port and the address the network board listens on, @IP0@ for that
+# address with every part written in three digits (127.000.003.021),
+# @PLATFORM@ for the platform word.
 # Header lines of the scenario may add to the boards:
 #   # board: ARGS          more virtual-board options for every board
 #   # tcp board: ARGS      more options for the network board only
@@ -15,6 +19,16 @@
 # A scenario line "!serial COMMAND", "!tcp COMMAND" or "!second COMMAND"
 # gives that board a control command (virtual-board --help) once every
 # command before it has been answered; it adds nothing to the transcript.
+# SCENARIO.board, when there is one, lists what the serial and the network
+# board have printed by the end, each line naming the board and a whole line
+# of its output: a line of its trace ("# board: --trace") or a key=value line
+# of its state, asked for at the end.
+#   serial LINE        printed at least once
+#   serial 2x LINE     printed exactly twice
+#   serial !LINE       never printed
+# and the same with "tcp". A frame the board received ("<- HEX") takes a count
+# or "!": "serial 1x <- 05 01 01 0D 0A" says that command went out once, so
+# that a command sent again shows.
 set -euo pipefail
 mode=$1 bin=$2 board=$3 scenario=$4 com=$5 ip=$6 prefix=${7:-}
 
@@ -28,7 +42,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ip0=$(IFS=. && printf '%03d.%03d.%03d.%03d' $ip)
 substitute() {
   sed -e "s/@COM@/$com/g" -e "s/@IP@/$ip/g" -e "s/@IP0@/$ip0/g" -e "s/@PLATFORM@/$platform/g" "$1"
 }
@@ -46,23 +59,50 @@ tcp_extra=(); read -r -a tcp_extra < <(sed -n 's/^# tcp board: *//p' "$scenario"
 second=$(sed -n 's/^# second serial: *//p' "$scenario")
 
 # Two boards, as on a desk: one on the serial line, one on the network.
-start_board() {  # NAME FD ARGS...
-  local name=$1 fd=$2
+start_board() {  # NAME FD ARGS...: returns 3 when its TCP address is taken
+  local name=$1 fd=$2 pid status=0
   shift 2
-  mkfifo "$work/$name-in"
+  [ -p "$work/$name-in" ] || mkfifo "$work/$name-in"
   "$board" "$@" "${extra[@]}" <"$work/$name-in" >"$work/$name-out" 2>&1 &
-  board_pids+=($!)
+  pid=$!
   eval "exec $fd>\"$work/$name-in\""
   for _ in $(seq 100); do
-    grep -q '^ready' "$work/$name-out" 2>/dev/null && return 0
+    if grep -q '^ready' "$work/$name-out" 2>/dev/null; then
+      board_pids+=("$pid")
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" || status=$?
+  eval "exec $fd>&-"
+  [ "$status" -eq 3 ] && return 3  # the board's status for it (virtual-board --help)
   echo "the $name board did not start:"
   cat "$work/$name-out"
   exit 1
 }
 start_board serial 3 "${serial_args[@]}"
-start_board tcp 4 --tcp "$ip" "${tcp_extra[@]}"
+# Starts the network board on PREFERRED, a 127.0.X.Y, or else on the first
+# free fallback, and sets ip to the address it listens on. The board binds
+# the address itself: a bind here first, to see whether it is free, would
+# race with the other runs.
+start_tcp_board() {  # PREFERRED
+  local n
+  case $1 in
+    127.0.*.*) ;;
+    *) echo "a scenario's preferred address is a 127.0.X.Y, not $1"; exit 2 ;;
+  esac
+  for n in $(seq 0 15); do  # as many tries as kLoopbackTries
+    ip=127.$n.${1#127.0.}
+    start_board tcp 4 --tcp "$ip" "${tcp_extra[@]}" && return 0
+    echo "$ip:5001 is taken"
+  done
+  echo "port 5001 is taken on $1 and on all its fallbacks, 127.1.${1#127.0.} to $ip"
+  exit 1
+}
+start_tcp_board "$ip"
+ip0=$(IFS=. && printf '%03d.%03d.%03d.%03d' $ip)
 if [ -n "$second" ]; then
   serial_args[1]=$second
   start_board second 5 "${serial_args[@]}"
@@ -146,10 +186,7 @@ else
   PINWRIGHT_PORT_DIR=$work run_fmhost "$bin/fmhost"
 fi
 
-# What the boards must have printed: each line of SCENARIO.board, "serial LINE"
-# or "tcp LINE", is a whole line of that board's output: a line of its trace
-# ("# board: --trace") or a key=value line of its state, asked for here;
-# "serial !LINE" is a line the board must never have printed.
+# What the boards must have printed (SCENARIO.board, in the header above).
 missing=0
 if [ -f "${scenario%.fmh}.board" ]; then
   for board_fd in serial:3 tcp:4; do
@@ -157,11 +194,18 @@ if [ -f "${scenario%.fmh}.board" ]; then
     echo state >&"${board_fd#*:}"
     wait_for "$work/${board_fd%:*}-out" ok $((oks + 1)) || missing=1
   done
+  count_pattern='^([0-9]+)x (.*)$'
   while IFS= read -r line; do
     [ -n "$line" ] || continue
     want=${line#* } out="$work/${line%% *}-out"
-    if [ "${want:0:1}" = "!" ]; then
+    if [[ $want =~ $count_pattern ]]; then
+      times=$(grep -cxF -- "${BASH_REMATCH[2]}" "$out" || true)
+      [ "$times" -eq "${BASH_REMATCH[1]}" ] || { echo "printed $times time(s): $line"; missing=1; }
+    elif [ "${want:0:1}" = "!" ]; then
       ! grep -qxF -- "${want:1}" "$out" || { echo "on the board: $line"; missing=1; }
+    elif [ "${want:0:3}" = "<- " ]; then
+      echo "how many times did this frame go out? $line"
+      missing=1
     else
       grep -qxF -- "$want" "$out" || { echo "not on the board: $line"; missing=1; }
     fi

@@ -50,7 +50,7 @@ class SetE2E : public testing::OverEachLink {
 
 TEST_P(SetE2E, EverySettingReachesTheBoard) {
   VirtualBoardProcess board(BoardArguments("127.0.7.1"));
-  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
+  ASSERT_NO_FATAL_FAILURE(ConnectBoard(board));
 
   const struct {
     const char* what;
@@ -133,7 +133,7 @@ TEST_P(SetE2E, ABoardCheckThatFailsSendsNothingButTheQuery) {
 
 TEST_P(SetE2E, AReplyWithAChangedValueByteIsNotBelieved) {
   VirtualBoardProcess board(BoardArguments("127.0.7.3", {"--corrupt-set-echo"}));
-  ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
+  ASSERT_NO_FATAL_FAILURE(ConnectBoard(board));
   EXPECT_EQ(Set("ethernetip", "10.0.0.9"), "?");
   EXPECT_EQ(host_.LastError(), "-22");
   EXPECT_EQ(host_.LastErrorMessage(), "Invalid response from Arduino");

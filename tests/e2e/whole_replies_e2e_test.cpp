@@ -75,16 +75,17 @@ using TcpBoardE2E = testing::PluginE2ETest<>;
 
 TEST_F(TcpBoardE2E, LongRepliesComeBackWholeAndTheNextCommandGoesOutOnce) {
   VirtualBoardProcess board({"--tcp", "127.0.10.2", "--trace"});
-  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.10.2"}), "0");
+  const std::string address = board.tcpAddress();
+  ASSERT_EQ(host_.Call("Arduino_Connect", {address}), "0");
   std::string eeprom;
   for (int i = 0; i < 700; ++i) eeprom += static_cast<char>('a' + i % 26);
   ASSERT_TRUE(board.Command("eeprom 0 " + testing::HexOf(eeprom)));
 
-  EXPECT_EQ(host_.Call("Arduino_Read", {"127.0.10.2", "eeprom", "text", "0", "700"}), eeprom);
-  EXPECT_EQ(host_.Call("Arduino_Get", {"lanType", "127.0.10.2"}), "none");
+  EXPECT_EQ(host_.Call("Arduino_Read", {address, "eeprom", "text", "0", "700"}), eeprom);
+  EXPECT_EQ(host_.Call("Arduino_Get", {"lanType", address}), "none");
   const std::string ssid(300, 's');
-  EXPECT_EQ(host_.Call("Arduino_Set", {"wifiSSID", ssid, "127.0.10.2"}), ssid);
-  EXPECT_EQ(host_.Call("Arduino_Write", {"127.0.10.2", "tone", "8", "440", "0.1"}), "0");
+  EXPECT_EQ(host_.Call("Arduino_Set", {"wifiSSID", ssid, address}), ssid);
+  EXPECT_EQ(host_.Call("Arduino_Write", {address, "tone", "8", "440", "0.1"}), "0");
   EXPECT_EQ(host_.LastError(), "0");
 
   ASSERT_TRUE(board.Command("state"));
@@ -100,13 +101,14 @@ TEST_F(TcpBoardE2E, LongRepliesComeBackWholeAndTheNextCommandGoesOutOnce) {
 // and the board's script events run again.
 TEST_F(TcpBoardE2E, ABoardThatResetTheLinkComesBackAtTheNextCall) {
   VirtualBoardProcess board({"--tcp", "127.0.10.3", "--trace"});
-  ASSERT_EQ(host_.Call("Arduino_Connect", {"127.0.10.3"}), "0");
+  const std::string address = board.tcpAddress();
+  ASSERT_EQ(host_.Call("Arduino_Connect", {address}), "0");
   fmwrapper::SetFileName("Plant.fmp12");
-  ASSERT_EQ(host_.Call("Arduino_SetScriptEvent", {"127.0.10.3", "onSensorChange", "Soil"}), "0");
+  ASSERT_EQ(host_.Call("Arduino_SetScriptEvent", {address, "onSensorChange", "Soil"}), "0");
   ASSERT_TRUE(board.Command("silent on"));
 
   auto call = std::async(std::launch::async, [&] {
-    return host_.Call("Arduino_Read", {"127.0.10.3", "sensorRawValue", "A0"});
+    return host_.Call("Arduino_Read", {address, "sensorRawValue", "A0"});
   });
   ASSERT_TRUE(board.WaitForLine("<- 02 02 0E 0D 0A"));
   ASSERT_TRUE(board.Command("close"));
@@ -114,18 +116,18 @@ TEST_F(TcpBoardE2E, ABoardThatResetTheLinkComesBackAtTheNextCall) {
   // silent board does not answer either.
   EXPECT_EQ(call.get(), "?");
   EXPECT_EQ(host_.LastError(), "-22");
-  EXPECT_NE(DeviceManager::Instance().FindConnection("127.0.10.3").socket, kNoSocket);
-  ASSERT_TRUE(board.WaitForLine("<- 02 02 0E 0D 0A")) << "the resend";
-  EXPECT_EQ(ReceivedFrames(board), (std::vector<std::string>{"02 02 0E 0D 0A", "02 02 0E 0D 0A"}));
+  EXPECT_NE(DeviceManager::Instance().FindConnection(address).socket, kNoSocket);
+  EXPECT_EQ(testing::TimesReceived(board, "02 02 0E 0D 0A"), 2) << "once, and the one resend";
 
   ASSERT_TRUE(board.Command("silent off"));
   ASSERT_TRUE(board.Command("analog A0 512"));
-  EXPECT_EQ(host_.Call("Arduino_Read", {"127.0.10.3", "sensorRawValue", "A0"}), "512");
-  EXPECT_EQ(host_.Call("Arduino_Connect", {"127.0.10.3"}), "?");
+  EXPECT_EQ(host_.Call("Arduino_Read", {address, "sensorRawValue", "A0"}), "512");
+  EXPECT_EQ(host_.Call("Arduino_Connect", {address}), "?");
   EXPECT_EQ(host_.LastError(), "-21") << "it is open, and linked again";
   host_.Idle(0);
   ASSERT_EQ(fmwrapper::ScriptStarts().size(), 1u);
-  EXPECT_EQ(fmwrapper::ScriptStarts()[0].parameter, "127.0.10.3\rA0\r512");
+  EXPECT_EQ(fmwrapper::ScriptStarts()[0].parameter, address + "\rA0\r512");
+  EXPECT_EQ(testing::TimesReceived(board, "02 02 0E 0D 0A"), 1 + 2) << "the read, the event's poll";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class WriteE2E : public testing::OverEachLink {
   // Starts the board on COM3, or on its own `tcpAddress`, and connects to it.
   void Start(const char* tcpAddress) {
     board_ = std::make_unique<VirtualBoardProcess>(BoardArguments("COM3", tcpAddress));
-    ASSERT_EQ(host_.Call("Arduino_Connect", {id_}), "0");
+    ASSERT_NO_FATAL_FAILURE(ConnectBoard(*board_));
   }
   std::string Write(std::vector<std::string> parameters) {
     parameters.insert(parameters.begin(), id_);
@@ -54,7 +54,7 @@ class WriteE2E : public testing::OverEachLink {
     const auto& lines = board_->lines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
-  bool Received(const std::string& frame) { return Printed("<- " + frame); }
+  int TimesReceived(const std::string& frame) { return testing::TimesReceived(*board_, frame); }
 
   std::unique_ptr<VirtualBoardProcess> board_;
 };
@@ -83,8 +83,8 @@ TEST_P(WriteE2E, EachValueReachesTheBoard) {
   EXPECT_EQ(EepromHex(10, 5), "68656C6C6F");
   EXPECT_EQ(EepromHex(20, 4), "FFFE012C");
   EXPECT_EQ(State("tone"), "8,440,500");
-  EXPECT_TRUE(Received("03 06 48 01 FF 0D 0A"));
-  EXPECT_TRUE(Received("03 07 0A 1F 0F 09 0D 0A"));
+  EXPECT_EQ(TimesReceived("03 06 48 01 FF 0D 0A"), 1);
+  EXPECT_EQ(TimesReceived("03 07 0A 1F 0F 09 0D 0A"), 1);
 }
 
 TEST_P(WriteE2E, ASwitchedOffDisplayOrStepperGetsOnlyTheQuery) {
@@ -96,9 +96,9 @@ TEST_P(WriteE2E, ASwitchedOffDisplayOrStepperGetsOnlyTheQuery) {
   EXPECT_EQ(host_.LastError(), "-24");
   EXPECT_EQ(Write({"motorposition", "servo", "5", "3"}), "0") << "a servo needs no switch";
 
-  EXPECT_TRUE(Received("04 07 0D 0A"));
-  EXPECT_TRUE(Received("04 09 0D 0A"));
-  EXPECT_TRUE(Received("03 03 01 00 05 03 0D 0A"));
+  EXPECT_EQ(TimesReceived("04 07 0D 0A"), 1);
+  EXPECT_EQ(TimesReceived("04 09 0D 0A"), 1);
+  EXPECT_EQ(TimesReceived("03 03 01 00 05 03 0D 0A"), 1);
   const auto& lines = board_->lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("<- 03", 0) == 0; }),
@@ -115,7 +115,7 @@ TEST_P(WriteE2E, ADisplayReplyWithAnotherLineIsInvalid) {
   EXPECT_EQ(Write({"displaystring", "1", "Hi"}), "?");
   EXPECT_EQ(host_.LastError(), "-22");
   EXPECT_EQ(host_.LastErrorMessage(), "Invalid response from Arduino");
-  EXPECT_TRUE(Received("03 04 01 48 69 00 0D 0A"));
+  EXPECT_EQ(TimesReceived("03 04 01 48 69 00 0D 0A"), 1);
   EXPECT_TRUE(Printed("-> 03 04 02 0D 0A"));
 }
 

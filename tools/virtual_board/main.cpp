@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "options.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   try {
     VirtualBoard board(options);
     return board.Run();
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "virtual-board: %s\n", error.what());
+    return error.code() == std::errc::address_in_use ? kExitAddressTaken : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "virtual-board: %s\n", error.what());
     return 1;

@@ -174,6 +174,9 @@ std::string HelpText() {
              "                           (\"hang-up on\")\n"
              "  --unreachable            start off the network (\"unreachable on\")\n"
              "  --help                   this text\n"
+             "\n"
+             "Exit status: 0 when it quits, 1 on a failure, 2 for bad options, 3 when\n"
+             "another listener holds the TCP address at start.\n"
              "\n") +
          kControlHelp;
 }

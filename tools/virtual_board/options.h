@@ -13,6 +13,10 @@ namespace pinwright::vboard {
 
 inline constexpr uint16_t kBoardTcpPort = 5001;
 
+// The exit status when another listener holds the TCP address at start: the
+// tests then start the board on another address.
+inline constexpr int kExitAddressTaken = 3;
+
 struct Options {
   bool help = false;
   std::optional<std::string> serialName;                // --serial NAME

@@ -6,8 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
+
+#include "loopback_address.h"
+#include "options.h"
 
 namespace pinwright::vboard::testing {
 namespace {
@@ -17,6 +22,19 @@ using Clock = std::chrono::steady_clock;
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Waits for `pid` to end, killing it after `patience`; its wait status.
+int Reap(pid_t pid, std::chrono::milliseconds patience) {
+  int status = 0;
+  const auto deadline = Clock::now() + patience;
+  while (Clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return status;
 }
 
 }  // namespace
@@ -34,7 +52,22 @@ Bytes FromHex(const std::string& hex) {
   return bytes;
 }
 
-BoardProcess::BoardProcess(const std::vector<std::string>& arguments) {
+BoardProcess::BoardProcess(std::vector<std::string> arguments) {
+  const auto tcp = std::find(arguments.begin(), arguments.end(), "--tcp");
+  if (tcp == arguments.end() || std::next(tcp) == arguments.end()) {
+    if (!Start(arguments)) throw std::runtime_error("the virtual board found its address taken");
+    return;
+  }
+  std::string& address = *std::next(tcp);
+  // The board binds itself: a test that bound first to see whether the
+  // address is free would race with the other runs.
+  tcpAddress_ = ListenOnFreeLoopback(std::string(address), [&](const std::string& candidate) {
+    address = candidate;
+    return Start(arguments);
+  });
+}
+
+bool BoardProcess::Start(const std::vector<std::string>& arguments) {
   int toBoard[2];
   int fromBoard[2];
   if (::pipe2(toBoard, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -47,6 +80,8 @@ BoardProcess::BoardProcess(const std::vector<std::string>& arguments) {
   UniqueFd boardStdout(fromBoard[1]);
   toBoard_ = UniqueFd(toBoard[1]);
   fromBoard_ = UniqueFd(fromBoard[0]);
+  pending_.clear();
+  lines_.clear();
 
   std::vector<std::string> words{VIRTUAL_BOARD_PROGRAM};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -62,18 +97,17 @@ BoardProcess::BoardProcess(const std::vector<std::string>& arguments) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  if (!WaitForLine("ready")) throw std::runtime_error("the virtual board did not get ready");
+  boardStdout.Reset();  // the board's output ends when the board does
+  if (WaitForLine("ready")) return true;
+  const int status = Reap(pid_, std::chrono::seconds(2));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kExitAddressTaken) return false;
+  throw std::runtime_error("the virtual board did not get ready");
 }
 
 BoardProcess::~BoardProcess() {
   const std::string quit = "quit\n";
   (void)!::write(toBoard_.get(), quit.data(), quit.size());
-  for (int i = 0; i < 200; ++i) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
+  Reap(pid_, std::chrono::seconds(2));
 }
 
 bool BoardProcess::ReadLine(std::string& line, Clock::time_point deadline) {

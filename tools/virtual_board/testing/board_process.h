@@ -21,8 +21,11 @@ Bytes FromHex(const std::string& hex);
 
 class BoardProcess {
  public:
-  // Starts the program and waits for its "ready" line.
-  explicit BoardProcess(const std::vector<std::string>& arguments);
+  // Starts the program and waits for its "ready" line. The address after
+  // "--tcp" is the one the test prefers: when another listener holds it, the
+  // board is started again on the next fallback (loopback_address.h), and
+  // tcpAddress() tells where it listens.
+  explicit BoardProcess(std::vector<std::string> arguments);
   // Asks it to quit and waits for it; kills it if it does not go.
   ~BoardProcess();
   BoardProcess(const BoardProcess&) = delete;
@@ -37,11 +40,17 @@ class BoardProcess {
   void CollectFor(std::chrono::milliseconds duration);
   // Every line the board has printed so far that has been read.
   const std::vector<std::string>& lines() const { return lines_; }
+  // The address the board listens on; empty without "--tcp".
+  const std::string& tcpAddress() const { return tcpAddress_; }
 
  private:
+  // Runs the program: true once it is ready, false when it found its TCP
+  // address taken and exited; throws on any other failure.
+  bool Start(const std::vector<std::string>& arguments);
   bool ReadLine(std::string& line, std::chrono::steady_clock::time_point deadline);
 
   pid_t pid_ = -1;
+  std::string tcpAddress_;
   UniqueFd toBoard_;
   UniqueFd fromBoard_;
   std::string pending_;

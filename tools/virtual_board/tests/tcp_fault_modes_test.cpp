@@ -78,14 +78,14 @@ TEST_P(TcpReplyShapes, OnTheWire) {
   arguments.insert(arguments.end(), row.options.begin(), row.options.end());
   BoardProcess board(arguments);
   for (const std::string& command : row.commands) ASSERT_TRUE(board.Command(command)) << command;
-  UniqueFd client = Connect(row.address);
+  UniqueFd client = Connect(board.tcpAddress());
   ASSERT_TRUE(client.valid());
   const size_t length = FromHex(row.reply).size();
   for (int round = 1; round <= 2; ++round) {
     EXPECT_EQ(Ask(client.get(), kQuery, length), row.reply) << "round " << round;
     if (row.hangsUp) {
       EXPECT_EQ(ReceiveAtEnd(client.get()), 0) << "closed with FIN, round " << round;
-      client = Connect(row.address);
+      client = Connect(board.tcpAddress());
       ASSERT_TRUE(client.valid());
     }
   }
@@ -96,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(FaultModes, TcpReplyShapes, ::testing::ValuesIn(kRows),
 TEST(TcpFaultModes, AReplyDueAfterNoiseGoesToNoNewerConnection) {
   BoardProcess board(
       {"--tcp", "127.0.4.3", "--trace", "--noise", "FE13", "--noise-gap-ms", "1000"});
-  UniqueFd first = Connect("127.0.4.3");
+  UniqueFd first = Connect(board.tcpAddress());
   ASSERT_TRUE(first.valid());
   WriteBytes(first.get(), FromHex(kQuery));
   ASSERT_TRUE(board.WaitForLine("-> FE 13"));
-  UniqueFd second = Connect("127.0.4.3");
+  UniqueFd second = Connect(board.tcpAddress());
   ASSERT_TRUE(second.valid());
   ASSERT_TRUE(board.WaitForLine("link closed"));
   EXPECT_EQ(Ask(second.get(), "04 01 0D 0A 00", 10), "FE 13 04 01 01 00 00 10 0D 0A");
@@ -109,7 +109,7 @@ TEST(TcpFaultModes, AReplyDueAfterNoiseGoesToNoNewerConnection) {
 TEST(TcpFaultModes, HeartbeatsComeWhileTheBoardIsSilent) {
   BoardProcess board({"--tcp", "127.0.4.1", "--heartbeat"});
   ASSERT_TRUE(board.Command("silent on"));
-  UniqueFd client = Connect("127.0.4.1");
+  UniqueFd client = Connect(board.tcpAddress());
   ASSERT_TRUE(client.valid());
   WriteBytes(client.get(), FromHex(kQuery));
   EXPECT_EQ(HexBytes(ReadBytes(client.get(), 8, 10s)), "48 42 0D 0A 48 42 0D 0A")
@@ -118,7 +118,7 @@ TEST(TcpFaultModes, HeartbeatsComeWhileTheBoardIsSilent) {
 
 TEST(TcpFaultModes, AnUnreachableBoardLetsConnectsTimeOutThenTakesThemAgain) {
   BoardProcess board({"--tcp", "127.0.4.2", "--unreachable"});
-  UniqueFd waiting = StartConnect("127.0.4.2");
+  UniqueFd waiting = StartConnect(board.tcpAddress());
   ASSERT_TRUE(waiting.valid());
   ASSERT_EQ(ConnectOutcome(waiting.get(), 300ms), EINPROGRESS) << "neither taken nor refused";
 
@@ -131,12 +131,12 @@ TEST(TcpFaultModes, AnUnreachableBoardLetsConnectsTimeOutThenTakesThemAgain) {
   EXPECT_EQ(ReceiveAtEnd(waiting.get()), 0) << "the client is dropped";
   {
     // Closed while still trying, so that a retry cannot come in later.
-    UniqueFd attempt = StartConnect("127.0.4.2");
+    UniqueFd attempt = StartConnect(board.tcpAddress());
     ASSERT_TRUE(attempt.valid());
     ASSERT_EQ(ConnectOutcome(attempt.get(), 300ms), EINPROGRESS);
   }
   ASSERT_TRUE(board.Command("unreachable off"));
-  UniqueFd fresh = StartConnect("127.0.4.2");
+  UniqueFd fresh = StartConnect(board.tcpAddress());
   ASSERT_TRUE(fresh.valid());
   ASSERT_EQ(ConnectOutcome(fresh.get(), 5s), 0);
   EXPECT_EQ(Ask(fresh.get(), kQuery, 5), "04 02 01 0D 0A");

@@ -1,10 +1,16 @@
-// The board on TCP port 5001 of its own loopback address, one per test.
+// The board on TCP port 5001 of its own loopback address, one per test, or
+// of a fallback while another listener holds it.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "board_process.h"
+#include "loopback_address.h"
+#include "options.h"
+#include "sockets.h"
 #include "tcp_client.h"
 
 namespace pinwright::vboard {
@@ -26,7 +32,7 @@ bool ClosedByPeer(int socket) {
 TEST(TcpPort, AnswersAndListensAgainAfterAReboot) {
   constexpr auto kRebootDelay = std::chrono::milliseconds(300);
   BoardProcess board({"--tcp", "127.0.2.1", "--reboot-delay-ms", "300"});
-  UniqueFd client = Connect("127.0.2.1");
+  UniqueFd client = Connect(board.tcpAddress());
   ASSERT_TRUE(client.valid());
   EXPECT_EQ(Ask(client.get(), "04 01 0D 0A 00", 8), "04 01 01 00 00 10 0D 0A");
   ASSERT_TRUE(board.Command("input 7 1"));
@@ -37,14 +43,14 @@ TEST(TcpPort, AnswersAndListensAgainAfterAReboot) {
   EXPECT_EQ(Ask(client.get(), "06 0D 0A", 3), "06 0D 0A");
   EXPECT_TRUE(ClosedByPeer(client.get()));
   const auto dropped = Clock::now();
-  UniqueFd early = Connect("127.0.2.1");
+  UniqueFd early = Connect(board.tcpAddress());
   EXPECT_TRUE(!early.valid() || Clock::now() - dropped >= kRebootDelay)
       << "nothing listens while the board reboots";
 
   UniqueFd again;
   for (int i = 0; i < 100 && !again.valid(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    again = Connect("127.0.2.1");
+    again = Connect(board.tcpAddress());
   }
   ASSERT_TRUE(again.valid());
   EXPECT_EQ(Ask(again.get(), "02 02 0E 0D 0A", 7), "02 02 0E 03 FF 0D 0A") << "state survives";
@@ -52,10 +58,10 @@ TEST(TcpPort, AnswersAndListensAgainAfterAReboot) {
 
 TEST(TcpPort, ANewClientTakesThePlaceOfTheOld) {
   BoardProcess board({"--tcp", "127.0.2.2"});
-  UniqueFd first = Connect("127.0.2.2");
+  UniqueFd first = Connect(board.tcpAddress());
   ASSERT_TRUE(first.valid());
   EXPECT_EQ(Ask(first.get(), "04 02 0D 0A 00", 5), "04 02 01 0D 0A");
-  UniqueFd second = Connect("127.0.2.2");
+  UniqueFd second = Connect(board.tcpAddress());
   ASSERT_TRUE(second.valid());
   EXPECT_EQ(Ask(second.get(), "04 02 0D 0A 00", 5), "04 02 01 0D 0A");
   EXPECT_TRUE(ClosedByPeer(first.get()));
@@ -63,7 +69,7 @@ TEST(TcpPort, ANewClientTakesThePlaceOfTheOld) {
 
 TEST(TcpPort, ControlCommandsShapeTheReplies) {
   BoardProcess board({"--tcp", "127.0.2.3", "--trace"});
-  UniqueFd client = Connect("127.0.2.3");
+  UniqueFd client = Connect(board.tcpAddress());
   ASSERT_TRUE(client.valid());
 
   ASSERT_TRUE(board.Command("wrong-echo on"));
@@ -90,6 +96,27 @@ TEST(TcpPort, ControlCommandsShapeTheReplies) {
   ASSERT_TRUE(board.Command("close"));
   EXPECT_TRUE(ClosedByPeer(client.get()));
   EXPECT_FALSE(board.Command("close")) << "no link left to close";
+}
+
+// Another run of the suite has a board on the address this test prefers:
+// this run's board moves on to a fallback and answers there.
+TEST(TcpPort, ABoardWhoseAddressIsTakenStartsOnAFreeFallback) {
+  UniqueFd otherRuns;
+  const std::string taken =
+      testing::ListenOnFreeLoopback("127.0.2.4", [&](const std::string& address) {
+        try {
+          otherRuns = ListenTcp(address, kBoardTcpPort);
+          return true;
+        } catch (const std::system_error& error) {
+          if (error.code() == std::errc::address_in_use) return false;
+          throw;
+        }
+      });
+  BoardProcess board({"--tcp", "127.0.2.4"});
+  EXPECT_NE(board.tcpAddress(), taken);
+  UniqueFd client = Connect(board.tcpAddress());
+  ASSERT_TRUE(client.valid());
+  EXPECT_EQ(Ask(client.get(), "04 02 0D 0A 00", 5), "04 02 01 0D 0A");
 }
 
 }  // namespace
