@@ -127,7 +127,8 @@ TEST_F(TcpBoardE2E, ABoardThatResetTheLinkComesBackAtTheNextCall) {
   host_.Idle(0);
   ASSERT_EQ(fmwrapper::ScriptStarts().size(), 1u);
   EXPECT_EQ(fmwrapper::ScriptStarts()[0].parameter, address + "\rA0\r512");
-  EXPECT_EQ(testing::TimesReceived(board, "02 02 0E 0D 0A"), 1 + 2) << "the read, the event's poll";
+  EXPECT_EQ(testing::TimesReceived(board, "02 02 0E 0D 0A"), 2 + 2)
+      << "the failed call's two, the read, the event's poll";
 }
 
 }  // namespace

@@ -286,8 +286,9 @@ int32_t DecodeWriteReply(DeviceManager&, const uint8_t* command, int32_t, const 
 }
 
 uint32_t WriteReplyLength(const uint8_t* command) {
-  // Only a display write's reply carries data: the line it wrote.
-  return command[1] == kWriteDisplayString ? 5 : 0;
+  // The echoed opcode and code, CR LF; a display write's reply also carries
+  // the line it wrote. Whatever else a board adds is never read.
+  return command[1] == kWriteDisplayString ? 5 : 4;
 }
 
 }  // namespace pinwright
