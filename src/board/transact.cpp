@@ -27,6 +27,17 @@ constexpr int kMostDrainReads = 64;
 constexpr std::chrono::milliseconds kReconnectBound{2000};
 constexpr std::chrono::milliseconds kReconnectPause{10000};
 
+// The answer of a reply that has ended: refused when it is shorter than its
+// layout, else checked and decoded.
+int32_t CheckEndedReply(DeviceManager& manager, const GatheredReply& reply, LineEnd lineEnd,
+                        const uint8_t* command, uint32_t length, std::string& result,
+                        int32_t mode) {
+  if (reply.Answers(command) && reply.Short(command, length, lineEnd)) {
+    return RefuseShortReply(command, result);
+  }
+  return CheckReply(manager, command, length, reply.reply(), result, mode);
+}
+
 }  // namespace
 
 int32_t DeviceManager::Transact(Connection& connection, const uint8_t* command, uint32_t length,
@@ -94,10 +105,7 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
   }
   // The waits ran out on an answer that never ended: -23.
   if (pollResult != kNoError) return reply.Answers(command) ? kReadFailed : pollResult;
-  if (reply.Answers(command) && reply.Short(command, length, LineEnd::kRequired)) {
-    return RefuseShortReply(command, result);
-  }
-  return CheckReply(*this, command, length, reply.reply(), result, mode);
+  return CheckEndedReply(*this, reply, LineEnd::kRequired, command, length, result, mode);
 }
 
 int32_t DeviceManager::Reconnect(Connection& connection) {
@@ -178,10 +186,7 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
     if (const int32_t code = send(); code != kNoError) return code;
     gather();
   }
-  if (reply.Answers(command) && reply.Short(command, length, LineEnd::kOptional)) {
-    return RefuseShortReply(command, result);
-  }
-  return CheckReply(*this, command, length, reply.reply(), result, mode);
+  return CheckEndedReply(*this, reply, LineEnd::kOptional, command, length, result, mode);
 }
 
 }  // namespace pinwright

@@ -47,6 +47,12 @@ class PosixTcp : public ::testing::Test {
     clock_.realWait = milliseconds(2000);
   }
 
+  // A link to `board`, made as connecting a board makes it.
+  Connection LinkTo(const Listener& board) {
+    Connection connection(board.address());
+    EXPECT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+    return connection;
+  }
   // One receive with the whole bound.
   int32_t Receive(const Connection& connection) {
     return transport_.TcpReceive(connection, buffer_.data(), 255, &received_,
@@ -61,8 +67,7 @@ class PosixTcp : public ::testing::Test {
 
 TEST_F(PosixTcp, ConnectSendAndReceive) {
   Listener board("127.0.1.1");
-  Connection connection(board.address());
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  Connection connection = LinkTo(board);
   ASSERT_NE(connection.socket, kNoSocket);
   Peer peer(board.Accept());
 
@@ -84,8 +89,7 @@ TEST_F(PosixTcp, ConnectSendAndReceive) {
 
 TEST_F(PosixTcp, DiscardTakesEverythingWaitingWithoutWaiting) {
   Listener board("127.0.1.12");
-  Connection connection(board.address());
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  Connection connection = LinkTo(board);
   Peer peer(board.Accept());
   EXPECT_TRUE(transport_.TcpDiscardPending(connection));
   EXPECT_EQ(clock_.now, milliseconds(0)) << "nothing waiting: no wait either";
@@ -102,8 +106,7 @@ TEST_F(PosixTcp, DiscardTakesEverythingWaitingWithoutWaiting) {
 
 TEST_F(PosixTcp, DiscardTellsABoardThatHungUp) {
   Listener board("127.0.1.13");
-  Connection connection(board.address());
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  Connection connection = LinkTo(board);
   {
     Peer peer(board.Accept());
     peer.Send({0x04, 0x01, 0x0D, 0x0A});
@@ -115,8 +118,7 @@ TEST_F(PosixTcp, DiscardTellsABoardThatHungUp) {
 
 TEST_F(PosixTcp, DiscardStopsSixtyFourTakesDeep) {
   Listener board("127.0.1.14");
-  Connection connection(board.address());
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  Connection connection = LinkTo(board);
   const int fd = static_cast<int>(connection.socket);
   // Room for more than the discard may take.
   const int room = 1 << 20;
@@ -162,8 +164,7 @@ TEST_F(PosixTcp, NothingListeningFailsAndStoresNothing) {
 
 TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
   Listener board("127.0.1.3");
-  Connection connection(board.address());
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  Connection connection = LinkTo(board);
   Peer(board.Accept()).Close();
 
   // The peer's end is gone: the receive sees only ends of stream, and a send
@@ -184,8 +185,7 @@ TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
 
 TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
   Listener board("127.0.1.7");
-  Connection connection(board.address());
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  Connection connection = LinkTo(board);
   Peer(board.Accept()).Close();
   // Windows sleeps a whole timer tick for every 1 ms asked for: 5000 empty
   // receives would take 78 s.
@@ -199,8 +199,7 @@ TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
 
 TEST_F(PosixTcp, ASilentBoardIsGivenUpAfterTheReceiveBound) {
   Listener board("127.0.1.4");
-  Connection connection(board.address());
-  ASSERT_EQ(transport_.TcpConnect(connection, 5001, std::nullopt), 0);
+  Connection connection = LinkTo(board);
   Peer peer(board.Accept());
   buffer_.fill(0xEE);
   clock_.realWait = milliseconds(0);

@@ -61,8 +61,10 @@ struct Layout {
 };
 
 constexpr uint32_t Data(uint32_t bytes) { return static_cast<uint32_t>(kDataStart) + bytes + 2; }
-// Texts end at their first 00, which a board may leave out.
 constexpr uint32_t kUpToLineEnd = 0;
+// A text ends at its first 00, which fixes the reply's length once it has
+// come; a board may leave it out, and the reply then ends at its line end.
+constexpr uint32_t kUpToTextEnd = ~uint32_t{0};
 
 // Indexed by query code; codes outside the table have no decoder.
 constexpr std::array<Layout, 20> kLayouts = {{
@@ -79,13 +81,13 @@ constexpr std::array<Layout, 20> kLayouts = {{
     {DecodePinSetting, Data(2)},
     {DecodeNotImplemented, kUpToLineEnd},
     {DecodeNotImplemented, kUpToLineEnd},
-    {DecodeWifiText, kUpToLineEnd},
+    {DecodeWifiText, kUpToTextEnd},
     {DecodeMacAddress, Data(6)},
     {DecodeStepperNumber, Data(2)},
     {DecodeStepperNumber, Data(2)},
     {DecodeStepperNumber, Data(2)},
     {DecodeStepperMode, Data(1)},
-    {DecodeWifiText, kUpToLineEnd},
+    {DecodeWifiText, kUpToTextEnd},
 }};
 
 }  // namespace
@@ -213,11 +215,10 @@ int32_t DecodeQueryReply(DeviceManager&, const uint8_t* command, int32_t, const 
 uint32_t QueryReplyLength(const uint8_t* command, const Reply& gathered) {
   const uint8_t code = command[1];
   if (code >= kLayouts.size()) return kUpToLineEnd;
-  if (kLayouts[code].decode != DecodeWifiText) return kLayouts[code].length;
-  // A wifi text's 00, once it has come, fixes where the reply ends.
+  if (kLayouts[code].length != kUpToTextEnd) return kLayouts[code].length;
   const uint32_t end = ReceivedBytes(gathered);
   for (uint32_t i = kDataStart; i < end; ++i) {
-    if (gathered.buffer[i] == 0x00) return i + 1 + 2;
+    if (gathered.buffer[i] == 0x00) return Data(i + 1 - kDataStart);
   }
   return kUpToLineEnd;
 }
