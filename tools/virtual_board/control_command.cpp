@@ -93,6 +93,11 @@ const char kControlHelp[] =
     "                     reply, on its link; with MS, the reply follows MS ms later\n"
     "  heartbeat on|off   send \"HB\" CR LF (48 42 0D 0A) every second on the TCP\n"
     "                     client's link and the pty, whatever comes in (silent too)\n"
+    "  trickle on|off     over TCP, answer the wifi-name query (04 13) with 04 13 and\n"
+    "                     two letters of the name (x while it has none), then one\n"
+    "                     more letter every 60 ms, round and round, never a 00 or\n"
+    "                     CR LF, until switched off or the link is dropped; the\n"
+    "                     other reply modes leave it be\n"
     "  hang-up on|off     close the TCP connection (FIN) once each reply is out, its\n"
     "                     last piece or its delayed part too; the port listens on\n"
     "  unreachable on|off drop the TCP client and take no connection, the address\n"
@@ -157,6 +162,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "line-end") return Switch(Kind::kLineEnd, words);
   if (name == "noise") return Noise(words);
   if (name == "heartbeat") return Switch(Kind::kHeartbeat, words);
+  if (name == "trickle") return Switch(Kind::kTrickle, words);
   if (name == "hang-up") return Switch(Kind::kHangUp, words);
   if (name == "unreachable") return Switch(Kind::kUnreachable, words);
   if (name == "away") return Switch(Kind::kAway, words);

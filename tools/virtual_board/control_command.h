@@ -25,6 +25,7 @@ struct ControlCommand {
     kLineEnd,
     kNoise,
     kHeartbeat,
+    kTrickle,
     kHangUp,
     kUnreachable,
     kClose,

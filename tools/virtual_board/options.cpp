@@ -53,6 +53,7 @@ bool* Flag(Options& options, const std::string& option) {
       {"--restart-on-line-set", &Options::restartOnLineSet},
       {"--tcp-no-line-end", &Options::tcpNoLineEnd},
       {"--heartbeat", &Options::heartbeat},
+      {"--trickle", &Options::trickle},
       {"--hang-up", &Options::hangUp},
       {"--unreachable", &Options::unreachable},
   };
@@ -170,6 +171,8 @@ std::string HelpText() {
              "  --noise HEX              send these bytes before every reply (\"noise HEX\")\n"
              "  --noise-gap-ms N         and the reply N ms after them (\"noise HEX N\")\n"
              "  --heartbeat              send \"HB\" CR LF every second (\"heartbeat on\")\n"
+             "  --trickle                drip the wifi name over TCP without end\n"
+             "                           (\"trickle on\")\n"
              "  --hang-up                close the TCP connection after every reply\n"
              "                           (\"hang-up on\")\n"
              "  --unreachable            start off the network (\"unreachable on\")\n"

@@ -37,6 +37,7 @@ struct Options {
   std::vector<uint8_t> noise;                           // --noise HEX
   std::chrono::milliseconds noiseGap{0};                // --noise-gap-ms N
   bool heartbeat = false;                               // --heartbeat
+  bool trickle = false;                                 // --trickle
   bool hangUp = false;                                  // --hang-up
   bool unreachable = false;                             // --unreachable
 };

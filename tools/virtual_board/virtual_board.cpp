@@ -67,6 +67,7 @@ VirtualBoard::VirtualBoard(Options options)
   UpdateLinks();
   if (options_.restartOnLineSet) WatchLine();
   SetHeartbeat(options_.heartbeat);
+  trickle_ = options_.trickle;
 }
 
 VirtualBoard::~VirtualBoard() {
@@ -290,6 +291,7 @@ void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   if (silent_ || rebootDraining_) return;
   if (kind == LinkKind::kSerial && IgnoredWhileStarting()) return;
   Reply reply = Respond(frame, state_);
+  if (TrickleInstead(kind, reply.bytes)) return;
   // Line 1 for 2 and 2 for 1, in a reply of full length.
   if (wrongLine_ && reply.bytes[0] == kOpWrite && reply.bytes[1] == kWriteDisplay) {
     reply.bytes[2] ^= 0x03;

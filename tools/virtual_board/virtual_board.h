@@ -82,6 +82,10 @@ class VirtualBoard {
   void OnSameLinkAfter(LinkKind kind, std::chrono::milliseconds delay, std::function<void()> run);
   void SetHeartbeat(bool on);
   void ScheduleHeartbeat();
+  // True when the trickle takes the place of `reply`, and has begun.
+  bool TrickleInstead(LinkKind kind, const std::vector<uint8_t>& reply);
+  void SetTrickle(bool on);
+  void Drip(std::vector<uint8_t> letters, size_t next);
   void SetUnreachable(bool on);
 
   // The start-up of a board that the client's line setting restarts.
@@ -119,6 +123,8 @@ class VirtualBoard {
   std::chrono::milliseconds noiseGap_{0};
   bool heartbeat_ = false;
   uint64_t heartbeatRun_ = 0;  // changes when a switch ends the beats due
+  bool trickle_ = false;
+  uint64_t trickleRun_ = 0;  // changes when a switch or a new trickle ends the drips due
   bool hangUp_ = false;
   bool unreachable_ = false;
   bool away_ = false;

@@ -115,6 +115,9 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
     case Kind::kHeartbeat:
       SetHeartbeat(command.on);
       break;
+    case Kind::kTrickle:
+      SetTrickle(command.on);
+      break;
     case Kind::kHangUp:
       hangUp_ = command.on;
       break;

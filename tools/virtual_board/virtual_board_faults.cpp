@@ -1,6 +1,8 @@
 // The ways a board or its network lets the client down, switched by control
 // commands: replies split, without their line end, after noise or followed by
-// a hang-up; a heartbeat nobody asked for; an address that stops answering.
+// a hang-up; a heartbeat nobody asked for; a wifi name that never ends; an
+// address that stops answering.
+#include "frame_layout.h"
 #include "virtual_board.h"
 
 namespace pinwright::vboard {
@@ -10,6 +12,10 @@ namespace {
 constexpr std::chrono::milliseconds kSplitGap{150};
 constexpr std::chrono::milliseconds kHeartbeatInterval{1000};
 const std::vector<uint8_t> kHeartbeat = {'H', 'B', '\r', '\n'};
+constexpr uint8_t kWifiName = 0x13;
+constexpr std::chrono::milliseconds kDripInterval{60};
+// The name's letters that go out with the opcode and code.
+constexpr size_t kTrickleHead = 2;
 
 bool EndsWithLineEnd(const std::vector<uint8_t>& bytes) {
   return bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' && bytes.back() == '\n';
@@ -81,6 +87,41 @@ void VirtualBoard::ScheduleHeartbeat() {
     if (pty_) Write(LinkKind::kSerial, kHeartbeat);
     ScheduleHeartbeat();
   });
+}
+
+// Trickle -------------------------------------------------------------------
+
+bool VirtualBoard::TrickleInstead(LinkKind kind, const std::vector<uint8_t>& reply) {
+  if (!trickle_ || kind != LinkKind::kTcp || reply.size() < 2 || reply[0] != kOpQuery ||
+      reply[1] != kWifiName) {
+    return false;
+  }
+  // Only bytes that cannot end the text or the line: the reply never ends.
+  std::vector<uint8_t> letters;
+  for (const char c : state_.wifiSsid) {
+    if (c != '\0' && c != '\r' && c != '\n') letters.push_back(static_cast<uint8_t>(c));
+  }
+  if (letters.empty()) letters.push_back('x');
+  std::vector<uint8_t> head{reply[0], reply[1]};
+  for (size_t i = 0; i < kTrickleHead; ++i) head.push_back(letters[i % letters.size()]);
+  ++trickleRun_;  // one trickle at a time: a new query ends the older one
+  Write(kind, head);
+  Drip(std::move(letters), kTrickleHead);
+  return true;
+}
+
+void VirtualBoard::SetTrickle(bool on) {
+  if (!on) ++trickleRun_;
+  trickle_ = on;
+}
+
+void VirtualBoard::Drip(std::vector<uint8_t> letters, size_t next) {
+  OnSameLinkAfter(LinkKind::kTcp, kDripInterval,
+                  [this, run = trickleRun_, letters = std::move(letters), next]() mutable {
+                    if (run != trickleRun_) return;
+                    Write(LinkKind::kTcp, {letters[next % letters.size()]});
+                    Drip(std::move(letters), next + 1);
+                  });
 }
 
 // Unreachable ---------------------------------------------------------------

@@ -40,6 +40,7 @@ TEST(ControlCommand, ReadsTheFaultModes) {
   } kCases[] = {
       {"line-end off", Kind::kLineEnd, false, "", 0},
       {"heartbeat on", Kind::kHeartbeat, true, "", 0},
+      {"trickle off", Kind::kTrickle, false, "", 0},
       {"hang-up on", Kind::kHangUp, true, "", 0},
       {"unreachable on", Kind::kUnreachable, true, "", 0},
       {"noise fe13", Kind::kNoise, false, "FE 13", 0},
@@ -75,6 +76,7 @@ TEST(ControlCommand, RefusesWhatItCannotDo) {
                            "eeprom -1 00",
                            "line-end",
                            "hang-up 1",
+                           "trickle",
                            "noise",
                            "noise on",
                            "noise F",

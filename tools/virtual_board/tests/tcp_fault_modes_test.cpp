@@ -116,6 +116,37 @@ TEST(TcpFaultModes, HeartbeatsComeWhileTheBoardIsSilent) {
       << "beats, and no reply";
 }
 
+// The wifi name "ho" CR LF "me" stored by a set, whose reply is its echo.
+constexpr char kSetWifiName[] = "05 07 00 68 6F 0D 0A 6D 65 00 0D 0A";
+constexpr char kWifiNameQuery[] = "04 13 0D 0A";
+
+// Nothing more within a few drips' time.
+bool QuietAfter(int socket) { return ReadBytes(socket, 1, 300ms).empty(); }
+
+TEST(TcpFaultModes, ATrickleDripsTheWifiNameUntilTheLinkChangesOrItIsSwitchedOff) {
+  BoardProcess board({"--tcp", "127.0.4.4", "--trickle"});
+  UniqueFd first = Connect(board.tcpAddress());
+  ASSERT_TRUE(first.valid());
+  ASSERT_EQ(Ask(first.get(), kSetWifiName, 12), kSetWifiName);
+
+  // The name's letters without its CR LF, round and round, one every 60 ms.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Ask(first.get(), kWifiNameQuery, 10), "04 13 68 6F 6D 65 68 6F 6D 65");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << "six drips, 60 ms apart";
+
+  // A new client takes the board's only socket: the drips stay with the old.
+  UniqueFd second = Connect(board.tcpAddress());
+  ASSERT_TRUE(second.valid());
+  EXPECT_EQ(Ask(second.get(), kQuery, 5), "04 02 01 0D 0A");
+  EXPECT_TRUE(QuietAfter(second.get()));
+
+  EXPECT_EQ(Ask(second.get(), kWifiNameQuery, 4), "04 13 68 6F");
+  ASSERT_TRUE(board.Command("trickle off"));
+  ReadBytes(second.get(), 100, 100ms);  // the drips sent before the switch
+  EXPECT_TRUE(QuietAfter(second.get()));
+  EXPECT_EQ(Ask(second.get(), kWifiNameQuery, 11), "04 13 68 6F 0D 0A 6D 65 00 0D 0A");
+}
+
 TEST(TcpFaultModes, AnUnreachableBoardLetsConnectsTimeOutThenTakesThemAgain) {
   BoardProcess board({"--tcp", "127.0.4.2", "--unreachable"});
   UniqueFd waiting = StartConnect(board.tcpAddress());
