@@ -116,8 +116,8 @@ substitute "${scenario%.fmh}.expected" >"$work/expected.txt"
 board_fd() {
   case $1 in serial) echo 3 ;; tcp) echo 4 ;; second) echo 5 ;; esac
 }
-wait_for() {  # FILE PATTERN COUNT: until FILE has COUNT lines matching PATTERN
-  for _ in $(seq 200); do
+wait_for() {  # FILE PATTERN COUNT [SECONDS]: until FILE has COUNT lines matching PATTERN
+  for _ in $(seq $((${4:-10} * 20))); do
     [ "$(grep -c -x -e "$2" "$1" 2>/dev/null || true)" -ge "$3" ] && return 0
     sleep 0.05
   done
@@ -132,7 +132,9 @@ feed_script() {
         board=${line%% *} board=${board#!}
         n=$((n + 1))
         echo "echo scenario-sync $n" >&6
-        wait_for "$work/actual.txt" "scenario-sync $n" 1 || return 1
+        # The call before it may take its whole bound: one to a TCP board
+        # that never answers, or never ends its answer, lasts up to some 16 s.
+        wait_for "$work/actual.txt" "scenario-sync $n" 1 60 || return 1
         local oks
         oks=$(grep -c -x ok "$work/$board-out" || true)
         echo "${line#* }" >&"$(board_fd "$board")"
