@@ -177,7 +177,10 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
       reply.Added(received);
       reply.SetAsideOtherReplies(command);
       heard = heard || received > 0;
-      if (code != kNoError) return code;
+      if (code != kNoError) {
+        state = reply.Judge(command, length, LineEnd::kOptional, Ending::kCut);
+        return code;
+      }
       if (received == 0) {
         if (quiet) ending = Ending::kQuiet;
         break;
