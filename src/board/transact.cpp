@@ -1,8 +1,9 @@
 // One command/reply exchange with a board: the waits, the single resend of a
 // command, the reconnects of a TCP link. A reply may reach the computer in
-// pieces on either link, after noise or a late reply to something else: the
-// pieces are gathered until the reply is as long as its layout fixes, on a
-// serial line ending in CR LF. A reply that ends shorter is refused.
+// pieces on either link, after noise, a status line or a late reply to
+// something else: the pieces are gathered until the reply is as long as its
+// layout fixes, on a serial line with CR LF right after. A reply that ends
+// shorter is refused.
 #include <chrono>
 
 #include "board/board_codes.h"
@@ -28,11 +29,10 @@ constexpr std::chrono::milliseconds kReconnectBound{2000};
 constexpr std::chrono::milliseconds kReconnectPause{10000};
 
 // The answer of a reply that has ended: refused when it is shorter than its
-// layout, else checked and decoded.
-int32_t CheckEndedReply(DeviceManager& manager, const GatheredReply& reply, LineEnd lineEnd,
-                        const uint8_t* command, uint32_t length, std::string& result,
-                        int32_t mode) {
-  if (reply.Answers(command) && reply.Short(command, length, lineEnd)) {
+// layout, else checked and decoded up to its extent.
+int32_t Conclude(DeviceManager& manager, const GatheredReply& reply, ReplyState state,
+                 const uint8_t* command, uint32_t length, std::string& result, int32_t mode) {
+  if (reply.Answers(command) && state == ReplyState::kShort) {
     return RefuseShortReply(command, result);
   }
   return CheckReply(manager, command, length, reply.reply(), result, mode);
@@ -75,20 +75,20 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
                           ? kPollsBeforeResendLanType
                           : kPollsBeforeResend;
   bool resendPassed = false;
-  int32_t pollResult = kNoError;
+  bool readFailed = false;
   while (true) {
     clock_->Sleep(kPollInterval);
     uint32_t received = 0;
-    pollResult = transport_->SerialRead(connection, reply.end(), reply.room(), &received);
+    readFailed =
+        transport_->SerialRead(connection, reply.end(), reply.room(), &received) == kReadFailed;
     reply.Added(received);
     reply.SetAsideOtherReplies(command);
-    if (pollResult != kReadFailed) pollResult = reply.Whole() ? kNoError : kNoCompleteReply;
     if (triesLeft < 0) {
       if (resendPassed) break;
       // An answer that has begun is waited for, never asked for again: the
       // board would carry the command out twice.
       if (!reply.Answers(command)) {
-        pollResult = transport_->SerialWrite(connection, command, length);
+        transport_->SerialWrite(connection, command, length);
         clock_->Sleep(kPollInterval);
       }
       triesLeft = kPollsAfterResend;
@@ -100,12 +100,22 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
       if (reply.room() == 0) reply.Restart();
       continue;
     }
-    if (pollResult == kReadFailed || (!reply.Whole() && reply.room() == 0)) return kReadFailed;
-    if (reply.Complete(command, length, LineEnd::kRequired)) break;
+    if (readFailed) return kReadFailed;
+    const ReplyState state = reply.Judge(command, length, LineEnd::kRequired, Ending::kOpen);
+    if (state == ReplyState::kWhole) break;
+    // The buffer is full and the answer has not ended.
+    if (state == ReplyState::kShort) return kReadFailed;
   }
-  // The waits ran out on an answer that never ended: -23.
-  if (pollResult != kNoError) return reply.Answers(command) ? kReadFailed : pollResult;
-  return CheckEndedReply(*this, reply, LineEnd::kRequired, command, length, result, mode);
+  if (readFailed) return kReadFailed;
+  if (!reply.Answers(command)) {
+    // Nothing answered, or a line that is not this command's answer.
+    return reply.Whole() ? Conclude(*this, reply, ReplyState::kWhole, command, length, result, mode)
+                         : kNoCompleteReply;
+  }
+  const ReplyState state = reply.Judge(command, length, LineEnd::kRequired, Ending::kCut);
+  // An answer that never ended: -23; one that ended short is refused.
+  if (state == ReplyState::kShort && !reply.Whole()) return kReadFailed;
+  return Conclude(*this, reply, state, command, length, result, mode);
 }
 
 int32_t DeviceManager::Reconnect(Connection& connection) {
@@ -144,19 +154,22 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
     return code;
   };
   GatheredReply reply;
+  ReplyState state = ReplyState::kGathering;
   bool heard = false;
-  // Receives until the reply is complete, for at most one receive bound
-  // whatever the board sends meanwhile. A receive that brings nothing within
-  // its bound, or fails, ends the gathering; so does the quiet after an
-  // answer whose end its bytes do not tell.
+  // Receives until the reply is whole, for at most one receive bound
+  // whatever the board sends meanwhile, quiet waits included. A receive that
+  // brings nothing within its bound, or fails, ends the gathering; so does
+  // the quiet after an answer whose end its bytes do not tell.
   const auto gather = [&]() -> int32_t {
     reply.Restart();
     heard = false;
     const std::chrono::milliseconds deadline = clock_->Now() + transport_->ReceiveBound();
+    Ending ending = Ending::kCut;
+    state = ReplyState::kGathering;
     while (reply.room() > 0) {
-      const bool quiet = reply.AwaitsQuiet(command, length);
       const std::chrono::milliseconds left = deadline - clock_->Now();
-      if (!quiet && left <= std::chrono::milliseconds{0}) break;
+      if (left <= std::chrono::milliseconds{0}) break;
+      const bool quiet = state == ReplyState::kAwaitsQuiet;
       uint32_t received = 0;
       const int32_t code =
           transport_->TcpReceive(connection, reply.end(), static_cast<int32_t>(reply.room()),
@@ -164,9 +177,18 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
       reply.Added(received);
       reply.SetAsideOtherReplies(command);
       heard = heard || received > 0;
-      if (code != kNoError) return code;
-      if (received == 0 || reply.Complete(command, length, LineEnd::kOptional)) break;
+      if (code != kNoError) {
+        state = reply.Judge(command, length, LineEnd::kOptional, Ending::kCut);
+        return code;
+      }
+      if (received == 0) {
+        if (quiet) ending = Ending::kQuiet;
+        break;
+      }
+      state = reply.Judge(command, length, LineEnd::kOptional, Ending::kOpen);
+      if (state == ReplyState::kWhole || state == ReplyState::kShort) break;
     }
+    state = reply.Judge(command, length, LineEnd::kOptional, ending);
     return kNoError;
   };
 
@@ -186,7 +208,7 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
     if (const int32_t code = send(); code != kNoError) return code;
     gather();
   }
-  return CheckEndedReply(*this, reply, LineEnd::kOptional, command, length, result, mode);
+  return Conclude(*this, reply, state, command, length, result, mode);
 }
 
 }  // namespace pinwright

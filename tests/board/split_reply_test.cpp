@@ -3,35 +3,20 @@
 // short. On either link every way of cutting a reply gives the answer of the
 // whole reply, and the command goes out once. Data may hold 0D 0A, and a cut
 // just after them must not pass for the reply's end.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "board/device_manager.h"
-#include "board/protocol/frame.h"
-#include "fakes.h"
+#include "reply_exchange_fixture.h"
 
 namespace pinwright {
 namespace {
 
-using test::Bytes;
-using test::Framed;
-using test::ScriptedTransport;
-using test::VirtualClock;
-using Pieces = std::vector<Bytes>;
 using std::chrono::milliseconds;
-
-struct Case {
-  const char* name;
-  Bytes command;
-  Bytes reply;
-  int32_t mode;
-  std::string answer;
-  int32_t code = kNoError;
-};
+using test::Bytes;
+using test::Case;
+using test::Deliveries;
+using test::Describe;
+using test::Framed;
+using test::Pieces;
+using test::ReplyTo;
+using test::WithoutLineEnd;
 
 const Case kCases[] = {
     {"firmware query",
@@ -146,7 +131,8 @@ const Case kShortReplies[] = {
      {0x04, 0x01, 0x01, 0x02, 0x0D, 0x0A},
      kTypeOfDataNumber,
      kCouldNotParse,
-     kInvalidResponse},
+     kInvalidResponse,
+     false},
     {"set echo cut short",
      {0x05, 0x06, 'n', 'e', 't', 0x0D, 0x0A},
      {0x05, 0x06, 'n', 0x0D, 0x0A},
@@ -156,87 +142,20 @@ const Case kShortReplies[] = {
 };
 
 // What may stand in front of a reply to `command`: line noise, and a late
-// reply to another command whose data hold this command's two bytes.
+// reply to another command whose data hold this command's two bytes, set
+// aside by its own layout (an analog reading, or a network address).
 std::vector<Bytes> ThingsInFront(const Bytes& command) {
-  const uint8_t other = command[0] == 0x02 ? 0x04 : 0x02;
-  return {{0xFF}, {0xFE, 0x13}, {0x00}, {other, 0x7F, command[0], command[1], 0x0D, 0x0A}};
+  const Bytes late = command[0] == 0x02
+                         ? Bytes{0x04, 0x03, command[0], command[1], 0x01, 0x02, 0x0D, 0x0A}
+                         : Bytes{0x02, 0x02, 0x0E, command[0], command[1], 0x0D, 0x0A};
+  return {{0xFF}, {0xFE, 0x13}, {0x00}, late};
 }
-
-// The reply whole, in two pieces at every cut, and byte by byte (a short
-// reply only: a long one would outlast the waits).
-std::vector<Pieces> Deliveries(const Bytes& reply) {
-  std::vector<Pieces> deliveries = {{reply}};
-  for (size_t cut = 1; cut < reply.size(); ++cut) {
-    const auto at = reply.begin() + static_cast<std::ptrdiff_t>(cut);
-    deliveries.push_back({Bytes(reply.begin(), at), Bytes(at, reply.end())});
-  }
-  if (reply.size() > 40) return deliveries;
-  Pieces bytes;
-  for (const uint8_t b : reply) bytes.push_back({b});
-  deliveries.push_back(bytes);
-  return deliveries;
-}
-
-std::string Describe(const Case& c, const Pieces& pieces) {
-  return std::string(c.name) + ", " + std::to_string(pieces.size()) + " pieces, the first of " +
-         std::to_string(pieces.front().size()) + " bytes";
-}
-
-// A set or reboot is answered with its own bytes.
-Bytes ReplyTo(const Case& c) { return c.reply.empty() ? c.command : c.reply; }
-
-Bytes WithoutLineEnd(const Bytes& reply) { return Bytes(reply.begin(), reply.end() - 2); }
 
 bool DataEndInLineEnd(const Bytes& reply) {
   return reply.size() >= 6 && reply[reply.size() - 4] == 0x0D && reply[reply.size() - 3] == 0x0A;
 }
 
-class SplitReply : public ::testing::TestWithParam<bool> {
- protected:
-  bool OverTcp() const { return GetParam(); }
-
-  // Piece n reaches the board's side before the n-th poll, or is what the
-  // n-th receive brings. Over TCP each piece comes `gap` after its receive
-  // began; on a serial line the pieces are `gap` worth of polls apart.
-  int32_t Exchange(const Case& c, const Pieces& pieces, std::string& result,
-                   milliseconds gap = milliseconds(0)) {
-    clock_.now = {};
-    transport_ = std::make_unique<ScriptedTransport>();
-    manager_ = std::make_unique<DeviceManager>(*transport_, clock_);
-    Connection board(OverTcp() ? "127.0.1.40" : "COM3");
-    if (OverTcp()) {
-      EXPECT_EQ(manager_->Connect(board), kNoError);
-      for (const Bytes& piece : pieces) transport_->receives.push_back({kNoError, piece, gap});
-    } else {
-      board.serialHandle = 10;
-      const int apart = std::max(1, static_cast<int>(gap / milliseconds(100)));
-      for (size_t n = 0; n < pieces.size(); ++n) {
-        transport_->arrivals[static_cast<int>(n) * apart + 1] = pieces[n];
-      }
-    }
-    Connection& link = OverTcp() ? manager_->FindConnection("127.0.1.40") : board;
-    return manager_->Transact(link, c.command.data(), static_cast<uint32_t>(c.command.size()),
-                              result, c.mode);
-  }
-  // The case's answer, and its command sent once.
-  void ExpectTheAnswerForOneCommand(const Case& c, const Pieces& pieces) {
-    std::string result;
-    EXPECT_EQ(Exchange(c, pieces, result), kNoError);
-    EXPECT_EQ(result, c.answer);
-    EXPECT_EQ(CommandsSent(), 1u);
-  }
-  size_t CommandsSent() const {
-    return OverTcp() ? transport_->sent.size() : transport_->writes.size();
-  }
-  // Polls or receives: the reply is taken as soon as its last piece is in.
-  size_t Waits() const {
-    return static_cast<size_t>(OverTcp() ? transport_->Count("receive") : transport_->reads - 1);
-  }
-
-  VirtualClock clock_;
-  std::unique_ptr<ScriptedTransport> transport_;
-  std::unique_ptr<DeviceManager> manager_;
-};
+class SplitReply : public test::ReplyExchange {};
 
 TEST_P(SplitReply, EveryCutGivesTheWholeReplysAnswer) {
   std::vector<Case> cases(std::begin(kCases), std::end(kCases));
@@ -295,6 +214,7 @@ TEST_P(SplitReply, NoiseOrALateReplyInFrontHidesNothing) {
 
 TEST_P(SplitReply, AShortReplyIsRefused) {
   for (const Case& c : kShortReplies) {
+    if (OverTcp() && !c.shortOverTcp) continue;
     SCOPED_TRACE(c.name);
     std::string result;
     EXPECT_EQ(Exchange(c, {c.reply}, result), c.code);
@@ -317,10 +237,7 @@ TEST_P(SplitReply, AChatteringBoardHoldsTheCallNoLongerThanASilentOne) {
   EXPECT_LE(clock_.now, milliseconds(16000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, SplitReply, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& tcp) {
-                           return tcp.param ? "tcp" : "serial";
-                         });
+INSTANTIATE_TEST_SUITE_P(Links, SplitReply, ::testing::Bool(), test::LinkName);
 
 }  // namespace
 }  // namespace pinwright

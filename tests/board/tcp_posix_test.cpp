@@ -207,6 +207,14 @@ TEST_F(PosixTcp, ASilentBoardIsGivenUpAfterTheReceiveBound) {
   EXPECT_EQ(received_, 0u);
   EXPECT_EQ(buffer_[0], 0);
   EXPECT_EQ(clock_.now, milliseconds(100 + 5000));
+  // The caller's shorter bound holds: the quiet wait after a reply whose end
+  // its bytes do not tell asks for none at all.
+  for (const milliseconds bound : {milliseconds(0), milliseconds(300)}) {
+    clock_.now = {};
+    EXPECT_EQ(transport_.TcpReceive(connection, buffer_.data(), 255, &received_, bound), 0);
+    EXPECT_EQ(received_, 0u);
+    EXPECT_EQ(clock_.now, milliseconds(100) + bound);
+  }
   transport_.TcpClose(connection);
 }
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "board/device_manager.h"
+#include "board/protocol/query.h"
+#include "board/protocol/read.h"
 #include "board/protocol/reply_decoders.h"
+#include "board/protocol/set.h"
+#include "board/protocol/write.h"
 
 namespace pinwright {
 
@@ -30,6 +34,36 @@ uint32_t ExpectedReplyLength(const uint8_t* command, uint32_t length, const Repl
       return length;
     default:
       return 0;
+  }
+}
+
+bool BeginsReply(uint8_t opcode, uint8_t code) {
+  switch (opcode) {
+    case kOpcodeRead:
+      return code >= kReadInputState && code <= kReadSpi;
+    case kOpcodeWrite:
+      return code >= kWriteOutputState && code <= kWriteTone;
+    case kOpcodeQuery:
+      return code >= kQueryFirmwareVersion && code <= kQueryWifi;
+    case kOpcodeSet:
+      return code >= 1 && code <= kLastSetCode;
+    case kOpcodeReboot:
+      return code == 0x0D;
+    default:
+      return false;
+  }
+}
+
+uint32_t OwnReplyLength(const Reply& gathered) {
+  const uint8_t head[] = {ReplyByte(gathered, 0), ReplyByte(gathered, 1)};
+  switch (head[0]) {
+    case kOpcodeSet:
+      return SetReplyLength(gathered);
+    case kOpcodeReboot:
+      return 3;
+    default:
+      // The other families' layouts follow from the two bytes alone.
+      return ExpectedReplyLength(head, 0, gathered);
   }
 }
 

@@ -53,6 +53,15 @@ uint32_t ReceivedBytes(const Reply& reply);
 // header.
 uint32_t ExpectedReplyLength(const uint8_t* command, uint32_t length, const Reply& gathered);
 
+// Whether a reply may begin with these two bytes: a family's opcode and one
+// of that family's codes (the reboot's: 0D).
+bool BeginsReply(uint8_t opcode, uint8_t code);
+
+// The length, CR LF included, that a reply's own layout fixes, read from its
+// first bytes: how much of a late reply to another command to set aside. 0
+// where no layout fixes one; such a reply ends at its line end.
+uint32_t OwnReplyLength(const Reply& gathered);
+
 // Byte `index` of the reply: 00 past the bytes received, so the same reply
 // always answers the same, whatever an earlier read left in the buffer.
 uint8_t ReplyByte(const Reply& reply, int32_t index);

@@ -1,7 +1,6 @@
 #include "board/protocol/gathered_reply.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace pinwright {
 namespace {
@@ -9,68 +8,125 @@ namespace {
 constexpr uint32_t kLineEndSize = 2;
 constexpr uint32_t kEcho = 2;
 
-// Every reply begins with an opcode or with the board's error mark.
-bool CanBeginReply(uint8_t byte) {
-  return (byte >= kOpcodeRead && byte <= kOpcodeReboot) || byte == kErrorReply;
-}
+bool IsOpcode(uint8_t byte) { return byte >= kOpcodeRead && byte <= kOpcodeReboot; }
 
 }  // namespace
 
-void GatheredReply::SetAsideOtherReplies(const uint8_t* command) {
-  constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
-  while (count_ > 0 && !Answers(command) && !IsErrorReply()) {
-    const auto last = bytes_.begin() + count_;
-    auto next = bytes_.begin() + 1;
-    if (CanBeginReply(bytes_[0])) {
-      // An opcode alone may still become this command's answer.
-      if (count_ < kEcho) return;
-      const auto lineEnd =
-          std::search(bytes_.begin(), last, std::begin(kLineEnd), std::end(kLineEnd));
-      if (lineEnd == last) return;
-      next = lineEnd + kLineEndSize;
+void GatheredReply::Restart() {
+  count_ = 0;
+  extent_ = 0;
+  atReplyStart_ = true;
+  lastSkipped_ = 0;
+}
+
+void GatheredReply::Drop(uint32_t count, bool atReplyStart) {
+  const auto last = bytes_.begin() + count_;
+  count_ = static_cast<uint32_t>(std::copy(bytes_.begin() + count, last, bytes_.begin()) -
+                                 bytes_.begin());
+  atReplyStart_ = atReplyStart;
+}
+
+uint32_t GatheredReply::ForeignReplySize() const {
+  const Reply gathered{bytes_, count_};
+  const uint32_t full = OwnReplyLength(gathered);
+  if (full == 0) {
+    // No layout fixes its length: it goes through its line end.
+    for (uint32_t at = kEcho; at + 1 < count_; ++at) {
+      if (LineEndAt(at)) return at + kLineEndSize;
     }
-    count_ = static_cast<uint32_t>(std::copy(next, last, bytes_.begin()) - bytes_.begin());
+    return 0;
+  }
+  const uint32_t body = full - kLineEndSize;
+  if (count_ < body) return 0;
+  return LineEndAt(body) ? body + kLineEndSize : body;
+}
+
+void GatheredReply::SetAsideOtherReplies(const uint8_t* command) {
+  while (count_ > 0) {
+    if (Answers(command) || (IsErrorReply() && atReplyStart_)) return;
+    if (IsOpcode(bytes_[0])) {
+      // Its code decides what it is, and may still be on its way.
+      if (count_ < kEcho) return;
+      if (BeginsReply(bytes_[0], bytes_[1])) {
+        const uint32_t size = ForeignReplySize();
+        if (size == 0) return;
+        lastSkipped_ = 0;
+        Drop(size, true);
+        continue;
+      }
+    }
+    // Noise, up to the next byte that may begin a reply.
+    uint32_t skip = 0;
+    bool atReplyStart = false;
+    do {
+      const uint8_t byte = bytes_[skip++];
+      atReplyStart = lastSkipped_ == 0x0D && byte == 0x0A;
+      lastSkipped_ = byte;
+    } while (skip < count_ && !IsOpcode(bytes_[skip]) &&
+             !(atReplyStart && bytes_[skip] == kErrorReply));
+    Drop(skip, atReplyStart);
   }
 }
 
-uint32_t GatheredReply::Body(const uint8_t* command, uint32_t length) const {
-  const uint32_t full = ExpectedReplyLength(command, length, reply());
-  if (full == 0) return 0;
-  // A layout longer than the buffer ends with the buffer.
-  return std::min(full - kLineEndSize, kReplyBufferSize);
+ReplyState GatheredReply::WholeAt(uint32_t extent) {
+  // The echo is part of every reply, also where the layout's line end
+  // would stand inside it (the reboot's 06 0D).
+  extent_ = std::max(extent, kEcho);
+  return ReplyState::kWhole;
 }
 
-bool GatheredReply::EndsInLineEndAt(uint32_t body) const {
-  return body >= kEcho + kLineEndSize && count_ == body && bytes_[body - 2] == 0x0D &&
-         bytes_[body - 1] == 0x0A;
-}
-
-bool GatheredReply::Complete(const uint8_t* command, uint32_t length, LineEnd lineEnd) const {
-  const uint32_t body = Body(command, length);
+ReplyState GatheredReply::Judge(const uint8_t* command, uint32_t length, LineEnd lineEnd,
+                                Ending ending) {
+  extent_ = 0;
+  const bool more = ending == Ending::kOpen && room() > 0;
+  if (!Answers(command)) {
+    if (!IsErrorReply()) return ReplyState::kGathering;
+    // 'E' and one byte; on a serial line CR LF after them.
+    if (LineEndAt(kEcho)) return WholeAt(kEcho + kLineEndSize);
+    if (lineEnd == LineEnd::kOptional && count_ >= kEcho) return WholeAt(kEcho);
+    return more ? ReplyState::kGathering : ReplyState::kShort;
+  }
+  const uint32_t full = ExpectedReplyLength(command, length, Reply{bytes_, count_});
+  const uint32_t body = full == 0 ? 0 : full - kLineEndSize;
   if (lineEnd == LineEnd::kRequired) {
-    if (!Whole()) return false;
-    return room() == 0 || IsErrorReply() || body == 0 || count_ >= body + kLineEndSize;
+    // A write's acknowledgement may carry more than its layout reads.
+    return JudgeSerial(body, command[0] == kOpcodeWrite, ending);
   }
-  if (room() == 0) return true;
-  if (IsErrorReply()) return count_ >= kEcho;
-  if (!Answers(command)) return false;
-  if (body == 0) return Whole();
-  return count_ >= body && !EndsInLineEndAt(body);
+  return JudgeTcp(body, ending);
 }
 
-bool GatheredReply::AwaitsQuiet(const uint8_t* command, uint32_t length) const {
-  if (!Answers(command) || Complete(command, length, LineEnd::kOptional)) return false;
-  const uint32_t body = Body(command, length);
-  return body == 0 || EndsInLineEndAt(body);
+ReplyState GatheredReply::JudgeSerial(uint32_t body, bool atLeast, Ending ending) {
+  if (body == 0) {
+    if (Whole()) return WholeAt(count_);
+  } else if (atLeast) {
+    for (uint32_t at = body; at + 1 < count_; ++at) {
+      if (LineEndAt(at)) return WholeAt(at + kLineEndSize);
+    }
+  } else if (LineEndAt(body)) {
+    return WholeAt(body + kLineEndSize);
+  }
+  return ending == Ending::kOpen && room() > 0 ? ReplyState::kGathering : ReplyState::kShort;
 }
 
-bool GatheredReply::Short(const uint8_t* command, uint32_t length, LineEnd lineEnd) const {
-  const uint32_t body = Body(command, length);
-  if (body == 0 || room() == 0) return false;
-  if (lineEnd == LineEnd::kRequired) return count_ < body + kLineEndSize;
-  if (count_ < body || EndsInLineEndAt(body)) return true;
+ReplyState GatheredReply::JudgeTcp(uint32_t body, Ending ending) {
+  const bool more = ending == Ending::kOpen && room() > 0;
+  if (body == 0) {
+    // Its end is a CR LF that ends a piece, or the quiet after it; a reply
+    // still running when the waits end is no reply.
+    if (Whole() || ending == Ending::kQuiet) return WholeAt(count_);
+    return more ? ReplyState::kAwaitsQuiet : ReplyState::kShort;
+  }
+  if (count_ < body) return more ? ReplyState::kGathering : ReplyState::kShort;
+  if (count_ == body) {
+    // Data may end in 0D 0A, or in a CR whose LF is on its way: only the
+    // quiet after them tells a whole reply from a short one's line end.
+    const bool endsLikeLine = bytes_[body - 1] == 0x0D ||
+                              (body >= 2 && bytes_[body - 2] == 0x0D && bytes_[body - 1] == 0x0A);
+    return endsLikeLine && more ? ReplyState::kAwaitsQuiet : WholeAt(body);
+  }
   // One data byte missing: the reply's own CR LF straddles the layout's end.
-  return count_ > body && bytes_[body - 1] == 0x0D && bytes_[body] == 0x0A;
+  if (bytes_[body - 1] == 0x0D && bytes_[body] == 0x0A) return ReplyState::kShort;
+  return WholeAt(LineEndAt(body) ? body + kLineEndSize : body);
 }
 
 }  // namespace pinwright

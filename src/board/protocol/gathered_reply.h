@@ -1,6 +1,8 @@
 // The reply of one exchange as it comes in: a board behind a slow link, or a
 // long reply, reaches the computer in pieces, and each piece is added after
-// the ones before it until the reply is as long as its layout says.
+// the ones before it. What the board sends is cut into replies by the layouts
+// of the reply frame and its family, never by where a line seems to end: a
+// CR LF inside data is data.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,17 @@ namespace pinwright {
 // missing: boards behind some network stacks leave it out.
 enum class LineEnd { kRequired, kOptional };
 
+// Whether more may still come in this gathering: no (kCut: the waits or the
+// buffer ran out) or, over TCP, no byte followed within the quiet time.
+enum class Ending { kOpen, kQuiet, kCut };
+
+enum class ReplyState {
+  kGathering,    // more bytes are needed
+  kAwaitsQuiet,  // TCP: its bytes do not tell whether more belong to it
+  kWhole,        // ends at extent(); what follows is a leftover
+  kShort,        // ended shorter than its layout: nothing of it may be decoded
+};
+
 class GatheredReply {
  public:
   // Where the next piece goes, and how many bytes still fit.
@@ -20,50 +33,53 @@ class GatheredReply {
   uint32_t room() const { return kReplyBufferSize - count_; }
   void Added(uint32_t count) { count_ += count < room() ? count : room(); }
   // Set aside what was gathered: the next piece starts a new reply.
-  void Restart() { count_ = 0; }
-  // Drops what stands in front of this command's answer: a byte that no
-  // reply begins with is line noise and goes alone; a line that begins like
-  // a reply to another command goes whole, through its CR LF, since a late
-  // reply's data may hold any bytes, this command's two included.
+  void Restart();
+  // Drops what stands in front of this command's answer: a reply to another
+  // command, by its own layout (through its CR LF when one follows), and
+  // byte by byte whatever no reply begins with. The board's error reply
+  // counts only where a reply can begin: first in the exchange, or after a
+  // line end or a reply set aside; an 'E' inside a status line is noise.
   void SetAsideOtherReplies(const uint8_t* command);
 
   uint32_t count() const { return count_; }
-  // At least 3 bytes, the last two CR LF.
+  // At least 3 bytes, the last two CR LF: the last piece ended a line.
   bool Whole() const {
     return count_ >= 3 && bytes_[count_ - 2] == 0x0D && bytes_[count_ - 1] == 0x0A;
   }
-  // Needs no more bytes (`length` bytes of `command` sent): as long as its
-  // layout fixes, so that data holding 0D 0A do not end it early, and on a
-  // serial line ended by CR LF. A reply without a fixed length ends at CR LF.
-  // The board's error reply has no layout. A full buffer takes no more.
-  bool Complete(const uint8_t* command, uint32_t length, LineEnd lineEnd) const;
-  // Over TCP, a begun answer whose end its bytes do not tell: one without a
-  // fixed length and no CR LF yet, or one that holds just its layout's bytes
-  // and ends in 0D 0A, which may be a short reply's line end. It has ended
-  // when no further byte follows within a short quiet time.
-  bool AwaitsQuiet(const uint8_t* command, uint32_t length) const;
-  // Once it has ended: an answer with fewer bytes than its layout fixes, or
-  // whose line end stands where its data should be. Nothing of it may be
-  // decoded.
-  bool Short(const uint8_t* command, uint32_t length, LineEnd lineEnd) const;
-
   // Its first two bytes repeat the command's: the answer to it has begun.
   bool Answers(const uint8_t* command) const {
     return count_ >= 2 && bytes_[0] == command[0] && bytes_[1] == command[1];
   }
   bool IsErrorReply() const { return count_ >= 1 && bytes_[0] == kErrorReply; }
 
-  Reply reply() const { return Reply{bytes_, count_}; }
+  // Where this command's answer (`length` bytes of `command` sent) stands,
+  // given how the gathering has ended. A kWhole answer fixes extent().
+  ReplyState Judge(const uint8_t* command, uint32_t length, LineEnd lineEnd, Ending ending);
+
+  // The reply as far as it goes: up to its extent once it is whole.
+  Reply reply() const { return Reply{bytes_, extent_ != 0 ? extent_ : count_}; }
+  uint32_t extent() const { return extent_; }
 
  private:
-  // The bytes before the line end that the layout fixes, or 0.
-  uint32_t Body(const uint8_t* command, uint32_t length) const;
-  // Holds exactly `body` bytes, the last two 0D 0A.
-  bool EndsInLineEndAt(uint32_t body) const;
+  ReplyState JudgeSerial(uint32_t body, bool atLeast, Ending ending);
+  ReplyState JudgeTcp(uint32_t body, Ending ending);
+  ReplyState WholeAt(uint32_t extent);
+  bool LineEndAt(uint32_t at) const {
+    return at + 1 < count_ && bytes_[at] == 0x0D && bytes_[at + 1] == 0x0A;
+  }
+  // Drops the first `count` bytes; `atReplyStart` tells what may follow.
+  void Drop(uint32_t count, bool atReplyStart);
+  // A reply to another command at the front: how many bytes it takes, 0
+  // while they are not all in.
+  uint32_t ForeignReplySize() const;
 
   // Zero-filled: no command starts with 00.
   ReplyBuffer bytes_{};
   uint32_t count_ = 0;
+  uint32_t extent_ = 0;
+  bool atReplyStart_ = true;
+  // The last byte skipped as noise: a CR before an LF ends a line.
+  uint8_t lastSkipped_ = 0;
 };
 
 }  // namespace pinwright

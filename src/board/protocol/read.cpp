@@ -1,7 +1,5 @@
 #include "board/protocol/read.h"
 
-#include <algorithm>
-
 #include "board/device_manager.h"
 #include "board/protocol/number_text.h"
 #include "board/protocol/reply_decoders.h"
@@ -77,9 +75,9 @@ uint32_t ReadReplyLength(const uint8_t* command, const Reply& gathered) {
     case kReadEeprom: {
       // Until the header is in, only the least an EEPROM reply has.
       if (ReceivedBytes(gathered) < kEepromData) return kEepromData + kLineEnd;
-      // A count past what the buffer holds ends with the full buffer, and the
-      // decoder refuses the block cut short.
-      return std::min(kEepromData + EepromCount(gathered) + kLineEnd, kReplyBufferSize);
+      // A count past what the buffer holds is answered whole all the same:
+      // the gathering refuses it once the buffer is full.
+      return kEepromData + EepromCount(gathered) + kLineEnd;
     }
     default:
       // I2C and SPI replies carry what the device sent.

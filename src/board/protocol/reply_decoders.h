@@ -23,5 +23,9 @@ int32_t DecodeQueryReply(DeviceManager& manager, const uint8_t* command, int32_t
 uint32_t ReadReplyLength(const uint8_t* command, const Reply& gathered);
 uint32_t WriteReplyLength(const uint8_t* command);
 uint32_t QueryReplyLength(const uint8_t* command, const Reply& gathered);
+// A set reply repeats its command, whose length its code fixes but for the
+// texts, which end at their closing 00. From the reply's own bytes, for a
+// late reply to a command that is not at hand.
+uint32_t SetReplyLength(const Reply& gathered);
 
 }  // namespace pinwright

@@ -10,6 +10,7 @@
 #include "board/protocol/ascii_text.h"
 #include "board/protocol/number_text.h"
 #include "board/protocol/query.h"
+#include "board/protocol/reply_decoders.h"
 #include "board/protocol/split_string.h"
 #include "shell/error_codes.h"
 
@@ -89,7 +90,24 @@ bool IsMacAddress(const std::string& text) {
   return true;
 }
 
+constexpr uint8_t kSetWifiSsid = 0x07;
+constexpr uint8_t kSetWifiPassword = 0x08;
+// Bytes sent per set code, opcode through LF; 0 for the texts.
+constexpr std::array<uint8_t, kLastSetCode + 1> kSetLengths = {0,  5, 5, 5, 8, 8, 6, 0, 0, 10,
+                                                               10, 5, 8, 5, 6, 6, 6, 6, 5, 5};
+
 }  // namespace
+
+uint32_t SetReplyLength(const Reply& gathered) {
+  const uint8_t code = ReplyByte(gathered, 1);
+  if (code >= kSetLengths.size()) return 0;
+  if (code != kSetWifiSsid && code != kSetWifiPassword) return kSetLengths[code];
+  // 00, the text, 00: the text ends at the first 00 after the opening one.
+  for (uint32_t at = 3; at < ReceivedBytes(gathered); ++at) {
+    if (gathered.buffer[at] == 0x00) return at + 3;
+  }
+  return 0;
+}
 
 int32_t EncodeSetBoolean(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
                          int32_t start) {

@@ -24,6 +24,9 @@ namespace pinwright {
 
 class DeviceManager;
 
+// Set codes run from 01 (cursoron) to this one (steppermode).
+inline constexpr uint8_t kLastSetCode = 0x13;
+
 // The longest wifissid or wifipassword that fits the command at start 2.
 inline constexpr size_t kMaxSetText = kCommandBufferSize - 7;
 
