@@ -168,6 +168,7 @@ TEST_P(ReplyExtent, OverTcpDataThatEndIn0D0AAreData) {
   EXPECT_EQ(Exchange(kFirmware, {{0x04, 0x01, 0x01, 0x02, 0x03, 0x0D}, {0x0A}}, result),
             kInvalidResponse);
   EXPECT_EQ(result, kCouldNotParse);
+  EXPECT_EQ(CommandsSent(), 1u);
 }
 
 TEST_P(ReplyExtent, BytesAfterAWholeReplyAreLeftOver) {
@@ -179,6 +180,7 @@ TEST_P(ReplyExtent, BytesAfterAWholeReplyAreLeftOver) {
   std::string again;
   EXPECT_EQ(ExchangeAgain(kEthernet, {ReplyTo(kEthernet)}, again), kNoError);
   EXPECT_EQ(again, "192.168.1.177");
+  EXPECT_EQ(CommandsSent(), 2u) << "one command each";
 }
 
 // Over TCP, a reply that no layout fixes ends at the quiet after its last
