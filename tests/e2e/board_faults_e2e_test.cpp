@@ -11,6 +11,7 @@
 #include "board/device_manager.h"
 #include "board/transport/os_transport.h"
 #include "board_process.h"
+#include "bounded_call.h"
 #include "e2e_fixture.h"
 #include "os_test_support.h"
 
@@ -38,6 +39,8 @@ class BoardFaultsE2E : public ::testing::Test {
   }
 
   int32_t Exchange(Connection& connection, std::string& result) {
+    const testing::BoundedCall bounded("the exchange of cursoron 1 with " +
+                                       connection.connectionID);
     const auto start = std::chrono::steady_clock::now();
     const int32_t code = manager_.Transact(connection, kSetCommand, sizeof kSetCommand, result, 2);
     elapsed_ = std::chrono::steady_clock::now() - start;
@@ -102,7 +105,7 @@ TEST_F(BoardFaultsE2E, TcpBoardThatVanishesLeavesTheRecordWithoutALink) {
   EXPECT_EQ(manager_.lastTransportFailure, "ERROR writing to socket");
   EXPECT_LT(elapsed_, 5s);
   EXPECT_EQ(link.socket, kNoSocket);
-  EXPECT_EQ(manager_.Transact(link, kSetCommand, sizeof kSetCommand, result, 2), -20);
+  EXPECT_EQ(Exchange(link, result), -20);
 }
 
 TEST_F(BoardFaultsE2E, TcpBoardThatNeverAnswersIsGivenUpAtTheReceiveBound) {

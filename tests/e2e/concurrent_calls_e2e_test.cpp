@@ -16,6 +16,7 @@
 
 #include "board/board_lock.h"
 #include "board_process.h"
+#include "bounded_call.h"
 #include "e2e_fixture.h"
 #include "fmwrapper_control.h"
 #include "functions/handlers.h"
@@ -38,6 +39,7 @@ std::string Call(HostFunctionHandler handler, const fmwrapper::Env& env,
                  const std::vector<std::string>& parameters) {
   const fmwrapper::Params params(parameters);
   fmwrapper::Result result;
+  const testing::BoundedCall bounded(testing::Written("a handler", parameters));
   handler(0, env.get(), params.get(), result.get());
   return result.Text();
 }

@@ -56,7 +56,8 @@ class BoardLinkTest : public Base {
   test::PortDirectory ports_;
 };
 
-// And the plug-in loaded by the stand-in host.
+// And the plug-in loaded by the stand-in host, whose every call and message
+// ends the run when it hangs (bounded_call.h).
 template <typename Base = ::testing::Test>
 class PluginE2ETest : public BoardLinkTest<Base> {
  protected:

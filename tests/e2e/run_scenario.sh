@@ -146,13 +146,18 @@ feed_script() {
 }
 controlled=0
 grep -q '^!' "$work/script.txt" && controlled=1
+# A command without "within" that never returns, or a run that never ends,
+# fails the scenario here, well before CTest's time-out; the longest
+# scenario takes about a quarter of this.
+fmhost_bound=120
 run_fmhost() {  # the fmhost command line, without --script
   if [ "$controlled" = 0 ]; then
-    "$@" --script "$script" "$plugin" >"$work/actual.txt" 2>&1 || status=$?
+    timeout -k 5 "$fmhost_bound" "$@" --script "$script" "$plugin" >"$work/actual.txt" 2>&1 ||
+      status=$?
     return 0
   fi
   mkfifo "$work/fmhost-in"
-  "$@" "$plugin" <"$work/fmhost-in" >"$work/actual.txt" 2>&1 &
+  timeout -k 5 "$fmhost_bound" "$@" "$plugin" <"$work/fmhost-in" >"$work/actual.txt" 2>&1 &
   local fmhost_pid=$!
   exec 6>"$work/fmhost-in"
   feed_script || status=1
@@ -187,6 +192,10 @@ else
   script=$work/script.txt plugin=$bin/Pinwright.fmx
   PINWRIGHT_PORT_DIR=$work run_fmhost "$bin/fmhost"
 fi
+
+case $status in
+  124 | 137) echo "the scenario hung: fmhost had not ended after $fmhost_bound s" ;;
+esac
 
 # What the boards must have printed (SCENARIO.board, in the header above).
 missing=0

@@ -31,9 +31,10 @@ struct ReadPipe {
 };
 
 // Runs `arguments` after fmhost's path through the shell; standard error is
-// left out of the transcript.
-Outcome RunFmhost(const std::string& arguments) {
-  const std::string command = std::string(FMHOST_PATH) + " " + arguments + " 2>/dev/null";
+// left out of the transcript unless `withErrors`.
+Outcome RunFmhost(const std::string& arguments, bool withErrors = false) {
+  const std::string command =
+      std::string(FMHOST_PATH) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
   Outcome outcome;
   ReadPipe pipe(popen(command.c_str(), "r"));
   if (pipe.file == nullptr) return outcome;
@@ -98,6 +99,22 @@ TEST(Fmhost, WithinTellsACommandThatOutlastsItsBound) {
   const Outcome run = RunFmhost("--script " + WriteScript("within.txt", script) + " " + kPlugin);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "quick\n(took longer than 0 ms)\n");
+}
+
+// A bounded command that does not come back ends the run a while after its
+// bound, naming itself, rather than holding whatever runs fmhost.
+TEST(Fmhost, WithinEndsTheRunWhenTheCommandHangs) {
+  const std::string script =
+      "echo before\n"
+      "within 0 sleep 60000\n"
+      "echo not reached\n";
+  const Outcome run =
+      RunFmhost("--script " + WriteScript("hang.txt", script) + " " + kPlugin, true);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out,
+            "before\n"
+            "fmhost: the command has run 5000 ms, its bound 0 ms: it hangs, and the run ends: "
+            "sleep 60000\n");
 }
 
 TEST(Fmhost, CallsFunctionsAndStepsLikeACalculation) {

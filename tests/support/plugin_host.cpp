@@ -1,13 +1,31 @@
 #include "plugin_host.h"
 
 #include <stdexcept>
+#include <string>
 
+#include "bounded_call.h"
 #include "fmwrapper_control.h"
 #include "shell/results.h"
 
 extern "C" void FMExternCallProc(HostCallRecord* record);
 
 namespace pinwright::testing {
+namespace {
+
+std::string MessageName(uint8_t message) {
+  switch (message) {
+    case kHostMessageInit:
+      return "the Init message";
+    case kHostMessageIdle:
+      return "an Idle message";
+    case kHostMessageShutdown:
+      return "the Shutdown message";
+    default:
+      return "host message " + std::to_string(message);
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<HostCallRecord> PluginHost::record_;
 
@@ -21,6 +39,7 @@ PluginHost::PluginHost(int16_t sdkVersion, uint64_t sessionId)
 PluginHost::~PluginHost() { Send(kHostMessageShutdown); }
 
 void PluginHost::Send(uint8_t message, uint8_t parameter) {
+  const BoundedCall bounded(MessageName(message));
   auto record = std::make_unique<HostCallRecord>();
   record->sdkVersion = sdkVersion_;
   record->startScript = fmwrapper::StartScriptCallback();
@@ -39,6 +58,7 @@ std::string PluginHost::Call(const std::string& function,
       const fmwrapper::Env env(sessionId_);
       const fmwrapper::Params params(parameters);
       fmwrapper::Result result;
+      const BoundedCall bounded(Written(function, parameters));
       entry.handler(entry.id, env.get(), params.get(), result.get());
       return result.Text();
     }

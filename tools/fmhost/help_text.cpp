@@ -15,8 +15,9 @@ when standard input is a terminal fmhost prompts for them.
 
 Exit status: 0 when every command ran (a function that answers "?" is no
 error of fmhost's), 1 when the plug-in could not be loaded, 2 for a command
-line or a command fmhost cannot read. Without a terminal fmhost stops at the
-first command it cannot read; errors go to standard error.
+line or a command fmhost cannot read, 3 when a command given a bound with
+"within" hung. Without a terminal fmhost stops at the first command it
+cannot read; errors go to standard error.
 
 )HELP";
 
@@ -49,7 +50,9 @@ const char* const kCommandHelp =
                         fails with host error CODE (1 memory, 2 general)
   sleep MS              waits MS milliseconds
   within MS COMMAND     runs COMMAND; when it took longer than MS
-                        milliseconds, prints "(took longer than MS ms)"
+                        milliseconds, prints "(took longer than MS ms)".
+                        One that has not returned 2 * MS + 5000 ms after
+                        it began hangs: the run ends there (status 3)
   echo TEXT             prints TEXT
   help                  prints this list
   quit                  ends the run (so does the end of the input)

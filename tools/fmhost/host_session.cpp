@@ -23,6 +23,7 @@ constexpr uint32_t kDefaultBufferUnits = 1024;
 // GetString buffers start out filled with this, so a message that writes
 // nothing can be told from one that writes an empty text.
 constexpr uint16_t kUnwritten = 0xFFFF;
+constexpr std::chrono::milliseconds kHangMargin{5000};
 
 std::string_view FirstWord(std::string_view line, std::string_view& rest) {
   const size_t end = line.find_first_of(" \t");
@@ -91,8 +92,9 @@ std::string Bounds(int16_t minArgs, int16_t maxArgs) {
 
 }  // namespace
 
-HostSession::HostSession(EntryPoint entryPoint, void* moduleInstance, std::ostream& out)
-    : entryPoint_(entryPoint), out_(out) {
+HostSession::HostSession(EntryPoint entryPoint, void* moduleInstance, std::ostream& out,
+                         HangWatchdog& watchdog)
+    : entryPoint_(entryPoint), out_(out), watchdog_(watchdog) {
   record_.sdkVersion = kDefaultSdkVersion;
   record_.moduleInstance = moduleInstance;
   record_.startScript = fmwrapper::StartScriptCallback();
@@ -150,20 +152,7 @@ bool HostSession::Execute(std::string_view line) {
     std::this_thread::sleep_for(
         std::chrono::milliseconds(Integer<uint32_t>(words[0], 0, 3600000, "milliseconds")));
   } else if (command == "within") {
-    // Bounds are checked in the transcript itself, so that it reads the same
-    // on a fast and a slow machine as long as the call keeps its bound.
-    std::string_view inner;
-    const std::string_view limit = FirstWord(rest, inner);
-    const auto bound =
-        std::chrono::milliseconds(Integer<uint32_t>(limit, 0, 3600000, "milliseconds"));
-    if (Trim(inner).empty()) throw SyntaxError("within takes milliseconds and a command");
-    const auto start = std::chrono::steady_clock::now();
-    const bool goOn = Execute(inner);
-    if (std::chrono::steady_clock::now() - start > bound) {
-      out_ << "(took longer than " << bound.count() << " ms)\n";
-    }
-    out_.flush();
-    return goOn;
+    return ExecuteWithin(rest);
   } else if (command == "echo") {
     out_ << rest << '\n';
   } else if (command == "help") {
@@ -174,6 +163,34 @@ bool HostSession::Execute(std::string_view line) {
   ReportScriptStarts();
   out_.flush();
   return true;
+}
+
+bool HostSession::ExecuteWithin(std::string_view arguments) {
+  // Bounds are checked in the transcript itself, so that it reads the same
+  // on a fast and a slow machine as long as the call keeps its bound.
+  std::string_view inner;
+  const std::string_view limit = FirstWord(arguments, inner);
+  const auto bound =
+      std::chrono::milliseconds(Integer<uint32_t>(limit, 0, 3600000, "milliseconds"));
+  if (Trim(inner).empty()) throw SyntaxError("within takes milliseconds and a command");
+  // A command that has not come back long after its bound hangs: the run
+  // ends there, rather than at the time-out of whatever runs fmhost. The
+  // margin is one no busy machine reaches with a command that keeps its
+  // bound.
+  const auto hung = 2 * bound + kHangMargin;
+  const HangWatchdog::Watch watch(
+      watchdog_,
+      "fmhost: the command has run " + std::to_string(hung.count()) + " ms, its bound " +
+          std::to_string(bound.count()) +
+          " ms: it hangs, and the run ends: " + std::string(Trim(inner)),
+      hung);
+  const auto start = std::chrono::steady_clock::now();
+  const bool goOn = Execute(inner);
+  if (std::chrono::steady_clock::now() - start > bound) {
+    out_ << "(took longer than " << bound.count() << " ms)\n";
+  }
+  out_.flush();
+  return goOn;
 }
 
 void HostSession::Init(std::string_view arguments) {

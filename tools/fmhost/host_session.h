@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fmwrapper_control.h"
+#include "hang_watchdog.h"
 #include "plugin_module.h"
 #include "shell/host_api.h"
 
@@ -17,7 +18,9 @@ namespace fmhost {
 
 class HostSession {
  public:
-  HostSession(EntryPoint entryPoint, void* moduleInstance, std::ostream& out);
+  // `watchdog` ends the run when a command given a bound ("within") hangs.
+  HostSession(EntryPoint entryPoint, void* moduleInstance, std::ostream& out,
+              HangWatchdog& watchdog);
 
   // Runs one command line. Throws SyntaxError for a line it cannot read;
   // answers false once the line asked to quit.
@@ -34,6 +37,7 @@ class HostSession {
   void Idle(std::string_view arguments);
   void Send(uint8_t message, uint8_t parameter);
   void ReportScriptStarts();
+  bool ExecuteWithin(std::string_view arguments);
 
   EntryPoint entryPoint_;
   // What the next message's record holds. Each message goes in a fresh copy,
@@ -42,6 +46,7 @@ class HostSession {
   HostCallRecord record_{};
   std::unique_ptr<HostCallRecord> latest_;
   std::ostream& out_;
+  HangWatchdog& watchdog_;
   uint64_t sessionId_ = 1;
   size_t scriptStartsShown_ = 0;
 };

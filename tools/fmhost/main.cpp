@@ -10,6 +10,7 @@
 
 #include "command_syntax.h"
 #include "console.h"
+#include "hang_watchdog.h"
 #include "help_text.h"
 #include "host_session.h"
 #include "plugin_module.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitNoPlugin = 1;
 constexpr int kExitBadInput = 2;
+constexpr int kExitHung = 3;
 
 struct Options {
   std::string pluginPath;
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
     return kExitNoPlugin;
   }
 
-  fmhost::HostSession session(plugin->entryPoint(), plugin->handle(), std::cout);
+  fmhost::HangWatchdog watchdog(kExitHung);
+  fmhost::HostSession session(plugin->entryPoint(), plugin->handle(), std::cout, watchdog);
   const bool interactive = !options.scriptPath && fmhost::StandardInputIsTerminal();
   const int status = RunCommands(session, options.scriptPath ? script : std::cin, interactive);
   std::cout.flush();
