@@ -76,6 +76,7 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
                           : kPollsBeforeResend;
   bool resendPassed = false;
   bool readFailed = false;
+  ReplyState state = ReplyState::kGathering;
   while (true) {
     clock_->Sleep(kPollInterval);
     uint32_t received = 0;
@@ -101,7 +102,7 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
       continue;
     }
     if (readFailed) return kReadFailed;
-    const ReplyState state = reply.Judge(command, length, LineEnd::kRequired, Ending::kOpen);
+    state = reply.Judge(command, length, LineEnd::kRequired, Ending::kOpen);
     if (state == ReplyState::kWhole) break;
     // The buffer is full and the answer has not ended.
     if (state == ReplyState::kShort) return kReadFailed;
@@ -112,7 +113,10 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
     return reply.Whole() ? Conclude(*this, reply, ReplyState::kWhole, command, length, result, mode)
                          : kNoCompleteReply;
   }
-  const ReplyState state = reply.Judge(command, length, LineEnd::kRequired, Ending::kCut);
+  // The waits ran out with the answer still open.
+  if (state != ReplyState::kWhole) {
+    state = reply.Judge(command, length, LineEnd::kRequired, Ending::kCut);
+  }
   // An answer that never ended: -23; one that ended short is refused.
   if (state == ReplyState::kShort && !reply.Whole()) return kReadFailed;
   return Conclude(*this, reply, state, command, length, result, mode);
@@ -165,6 +169,7 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
     heard = false;
     const std::chrono::milliseconds deadline = clock_->Now() + transport_->ReceiveBound();
     Ending ending = Ending::kCut;
+    int32_t failure = kNoError;
     state = ReplyState::kGathering;
     while (reply.room() > 0) {
       const std::chrono::milliseconds left = deadline - clock_->Now();
@@ -178,18 +183,19 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
       reply.SetAsideOtherReplies(command);
       heard = heard || received > 0;
       if (code != kNoError) {
-        state = reply.Judge(command, length, LineEnd::kOptional, Ending::kCut);
-        return code;
+        failure = code;
+        break;
       }
       if (received == 0) {
         if (quiet) ending = Ending::kQuiet;
         break;
       }
       state = reply.Judge(command, length, LineEnd::kOptional, Ending::kOpen);
-      if (state == ReplyState::kWhole || state == ReplyState::kShort) break;
+      if (state == ReplyState::kWhole || state == ReplyState::kShort) return kNoError;
     }
+    // Nothing more comes in this gathering: what stands is judged as ended.
     state = reply.Judge(command, length, LineEnd::kOptional, ending);
-    return kNoError;
+    return failure;
   };
 
   if (send() != kNoError) {

@@ -30,6 +30,13 @@ struct Case {
   bool shortOverTcp = true;
 };
 
+// `first`, then `second`.
+inline Bytes Joined(const Bytes& first, const Bytes& second) {
+  Bytes joined = first;
+  joined.insert(joined.end(), second.begin(), second.end());
+  return joined;
+}
+
 // The reply whole, in two pieces at every cut, and byte by byte (a short
 // reply only: a long one would outlast the waits).
 inline std::vector<Pieces> Deliveries(const Bytes& reply) {

@@ -15,6 +15,7 @@ using std::chrono::milliseconds;
 using test::Bytes;
 using test::Case;
 using test::Framed;
+using test::Joined;
 using test::Pieces;
 using test::ReplyTo;
 using test::WithoutLineEnd;
@@ -40,12 +41,6 @@ const Case kWifiName = {"wifi name", {0x04, 0x13, 0x0D, 0x0A, 0x00}, {}, kTypeOf
 const Case kIicRead = {"i2c read", {0x02, 0x04, 0x48, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, ""};
 
 const Bytes kReady = {'R', 'E', 'A', 'D', 'Y', 0x0D, 0x0A};
-
-Bytes Joined(const Bytes& first, const Bytes& second) {
-  Bytes joined = first;
-  joined.insert(joined.end(), second.begin(), second.end());
-  return joined;
-}
 
 class ReplyExtent : public test::ReplyExchange {
  protected:

@@ -200,11 +200,9 @@ TEST_P(SplitReply, NoiseOrALateReplyInFrontHidesNothing) {
   for (const Case& c : kCases) {
     for (const Bytes& front : ThingsInFront(c.command)) {
       SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(front.size()) + " bytes");
-      Bytes joined = front;
       const Bytes reply = ReplyTo(c);
-      joined.insert(joined.end(), reply.begin(), reply.end());
       // With the reply, or at the wait before it.
-      for (const Pieces& pieces : {Pieces{joined}, Pieces{front, reply}}) {
+      for (const Pieces& pieces : {Pieces{test::Joined(front, reply)}, Pieces{front, reply}}) {
         ExpectTheAnswerForOneCommand(c, pieces);
         EXPECT_EQ(Waits(), pieces.size()) << "as promptly as without it";
       }

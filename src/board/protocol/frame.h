@@ -34,16 +34,15 @@ inline constexpr std::array<uint8_t, 4> kHandshake = {0x04, 0x01, 0x0D, 0x0A};
 inline constexpr uint32_t kReplyBufferSize = 2048;
 using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
 
-// What one exchange received. Fixed positions may be read anywhere in the
-// buffer (what no read delivered is 00 or left from an earlier read), but a
-// run of data (a text, EEPROM bytes) must end within the `received` bytes
-// that the read or receive which ended the wait put at the buffer's start.
+// The reply of one exchange: its first `received` bytes, from the buffer's
+// start. Fixed positions are read through ReplyByte, which answers 00 past
+// them; a run of data (a text, EEPROM bytes) must end within them.
 struct Reply {
   const ReplyBuffer& buffer;
   uint32_t received;
 };
 
-// The bytes the read or receive that ended the wait put at the buffer's start.
+// The reply's bytes, never more than the buffer holds.
 uint32_t ReceivedBytes(const Reply& reply);
 
 // The least number of bytes, CR LF included, that a full reply to `command`
@@ -52,6 +51,10 @@ uint32_t ReceivedBytes(const Reply& reply);
 // `gathered` is the reply so far: an EEPROM reply gives its length in its
 // header.
 uint32_t ExpectedReplyLength(const uint8_t* command, uint32_t length, const Reply& gathered);
+
+// The length, CR LF included, of a reply whose text runs from byte `from` to
+// its first 00, once that 00 has come; 0 until then.
+uint32_t LengthThroughTextEnd(const Reply& gathered, uint32_t from);
 
 // Whether a reply may begin with these two bytes: a family's opcode and one
 // of that family's codes (the reboot's: 0D).

@@ -26,16 +26,17 @@ void GatheredReply::Drop(uint32_t count, bool atReplyStart) {
   atReplyStart_ = atReplyStart;
 }
 
-uint32_t GatheredReply::ForeignReplySize() const {
-  const Reply gathered{bytes_, count_};
-  const uint32_t full = OwnReplyLength(gathered);
-  if (full == 0) {
-    // No layout fixes its length: it goes through its line end.
-    for (uint32_t at = kEcho; at + 1 < count_; ++at) {
-      if (LineEndAt(at)) return at + kLineEndSize;
-    }
-    return 0;
+uint32_t GatheredReply::EndOfLineFrom(uint32_t from) const {
+  for (uint32_t at = from; at + 1 < count_; ++at) {
+    if (LineEndAt(at)) return at + kLineEndSize;
   }
+  return 0;
+}
+
+uint32_t GatheredReply::ForeignReplySize() const {
+  const uint32_t full = OwnReplyLength(Reply{bytes_, count_});
+  // No layout fixes its length: it goes through its line end.
+  if (full == 0) return EndOfLineFrom(kEcho);
   const uint32_t body = full - kLineEndSize;
   if (count_ < body) return 0;
   return LineEndAt(body) ? body + kLineEndSize : body;
@@ -90,26 +91,23 @@ ReplyState GatheredReply::Judge(const uint8_t* command, uint32_t length, LineEnd
   const uint32_t body = full == 0 ? 0 : full - kLineEndSize;
   if (lineEnd == LineEnd::kRequired) {
     // A write's acknowledgement may carry more than its layout reads.
-    return JudgeSerial(body, command[0] == kOpcodeWrite, ending);
+    return JudgeSerial(body, command[0] == kOpcodeWrite, more);
   }
-  return JudgeTcp(body, ending);
+  return JudgeTcp(body, ending, more);
 }
 
-ReplyState GatheredReply::JudgeSerial(uint32_t body, bool atLeast, Ending ending) {
+ReplyState GatheredReply::JudgeSerial(uint32_t body, bool atLeast, bool more) {
   if (body == 0) {
     if (Whole()) return WholeAt(count_);
   } else if (atLeast) {
-    for (uint32_t at = body; at + 1 < count_; ++at) {
-      if (LineEndAt(at)) return WholeAt(at + kLineEndSize);
-    }
+    if (const uint32_t end = EndOfLineFrom(body); end != 0) return WholeAt(end);
   } else if (LineEndAt(body)) {
     return WholeAt(body + kLineEndSize);
   }
-  return ending == Ending::kOpen && room() > 0 ? ReplyState::kGathering : ReplyState::kShort;
+  return more ? ReplyState::kGathering : ReplyState::kShort;
 }
 
-ReplyState GatheredReply::JudgeTcp(uint32_t body, Ending ending) {
-  const bool more = ending == Ending::kOpen && room() > 0;
+ReplyState GatheredReply::JudgeTcp(uint32_t body, Ending ending, bool more) {
   if (body == 0) {
     // Its end is a CR LF that ends a piece, or the quiet after it; a reply
     // still running when the waits end is no reply.

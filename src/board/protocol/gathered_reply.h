@@ -22,7 +22,7 @@ enum class Ending { kOpen, kQuiet, kCut };
 enum class ReplyState {
   kGathering,    // more bytes are needed
   kAwaitsQuiet,  // TCP: its bytes do not tell whether more belong to it
-  kWhole,        // ends at extent(); what follows is a leftover
+  kWhole,        // ends where Judge found; what follows is a leftover
   kShort,        // ended shorter than its layout: nothing of it may be decoded
 };
 
@@ -41,7 +41,6 @@ class GatheredReply {
   // line end or a reply set aside; an 'E' inside a status line is noise.
   void SetAsideOtherReplies(const uint8_t* command);
 
-  uint32_t count() const { return count_; }
   // At least 3 bytes, the last two CR LF: the last piece ended a line.
   bool Whole() const {
     return count_ >= 3 && bytes_[count_ - 2] == 0x0D && bytes_[count_ - 1] == 0x0A;
@@ -53,20 +52,23 @@ class GatheredReply {
   bool IsErrorReply() const { return count_ >= 1 && bytes_[0] == kErrorReply; }
 
   // Where this command's answer (`length` bytes of `command` sent) stands,
-  // given how the gathering has ended. A kWhole answer fixes extent().
+  // given how the gathering has ended. A kWhole answer fixes how far
+  // reply() goes.
   ReplyState Judge(const uint8_t* command, uint32_t length, LineEnd lineEnd, Ending ending);
 
   // The reply as far as it goes: up to its extent once it is whole.
   Reply reply() const { return Reply{bytes_, extent_ != 0 ? extent_ : count_}; }
-  uint32_t extent() const { return extent_; }
 
  private:
-  ReplyState JudgeSerial(uint32_t body, bool atLeast, Ending ending);
-  ReplyState JudgeTcp(uint32_t body, Ending ending);
+  // `more`: bytes may still come in this gathering.
+  ReplyState JudgeSerial(uint32_t body, bool atLeast, bool more);
+  ReplyState JudgeTcp(uint32_t body, Ending ending, bool more);
   ReplyState WholeAt(uint32_t extent);
   bool LineEndAt(uint32_t at) const {
     return at + 1 < count_ && bytes_[at] == 0x0D && bytes_[at + 1] == 0x0A;
   }
+  // Where the first CR LF from `from` on ends, or 0.
+  uint32_t EndOfLineFrom(uint32_t from) const;
   // Drops the first `count` bytes; `atReplyStart` tells what may follow.
   void Drop(uint32_t count, bool atReplyStart);
   // A reply to another command at the front: how many bytes it takes, 0

@@ -216,11 +216,7 @@ uint32_t QueryReplyLength(const uint8_t* command, const Reply& gathered) {
   const uint8_t code = command[1];
   if (code >= kLayouts.size()) return kUpToLineEnd;
   if (kLayouts[code].length != kUpToTextEnd) return kLayouts[code].length;
-  const uint32_t end = ReceivedBytes(gathered);
-  for (uint32_t i = kDataStart; i < end; ++i) {
-    if (gathered.buffer[i] == 0x00) return Data(i + 1 - kDataStart);
-  }
-  return kUpToLineEnd;
+  return LengthThroughTextEnd(gathered, kDataStart);
 }
 
 }  // namespace pinwright

@@ -103,10 +103,7 @@ uint32_t SetReplyLength(const Reply& gathered) {
   if (code >= kSetLengths.size()) return 0;
   if (code != kSetWifiSsid && code != kSetWifiPassword) return kSetLengths[code];
   // 00, the text, 00: the text ends at the first 00 after the opening one.
-  for (uint32_t at = 3; at < ReceivedBytes(gathered); ++at) {
-    if (gathered.buffer[at] == 0x00) return at + 3;
-  }
-  return 0;
+  return LengthThroughTextEnd(gathered, 3);
 }
 
 int32_t EncodeSetBoolean(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,
