@@ -42,7 +42,12 @@ Pty::Pty(const std::string& link) {
 
 Pty::~Pty() {
   ::close(device_);
-  ::close(board_);
+  HangUp();
+}
+
+void Pty::HangUp() {
+  if (board_ >= 0) ::close(board_);
+  board_ = -1;
 }
 
 int Pty::Queued() const {
@@ -172,6 +177,12 @@ Bytes Peer::Receive() {
 void Peer::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void Peer::Reset() {
+  const linger abort{1, 0};
+  if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  Close();
 }
 
 int OpenFileCount() {

@@ -41,6 +41,9 @@ class Pty {
   // The board stops reading: returns once the pty takes no more bytes from
   // the plug-in's end.
   void StopReading();
+  // The board's end closes, as when the board program ends: the line hangs
+  // up.
+  void HangUp();
   // And reads again: whatever waits for it is taken and dropped.
   void ResumeReading();
 
@@ -80,7 +83,10 @@ class Peer {
   // Returns once the bytes wait at the plug-in's end.
   void Send(const Bytes& bytes);
   Bytes Receive();
+  // In order (FIN).
   void Close();
+  // At once (RST), as a board that drops a link it gave up on.
+  void Reset();
 
  private:
   int fd_;

@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "board/device_manager.h"
 #include "board/transport/os_transport.h"
 #include "os_test_support.h"
 
@@ -94,6 +97,67 @@ TEST_F(PosixSerial, ReadsTakeOnlyWhatIsQueuedAndJudgeTheirOwnBytes) {
     EXPECT_EQ(received, r.received);
   }
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{6, 7, 8, 9}));
+}
+
+// A line whose board end has gone holds nothing and never will: the read
+// fails (-23), where an empty queue would read as a board that has not
+// answered yet (-8). A pty tells it by failing its queue count; a pipe whose
+// writer has gone counts an empty queue and tells it only when polled.
+TEST_F(PosixSerial, AReadOfALineWhoseBoardEndHungUpFails) {
+  Pty board(ports_ / "COM3");
+  Connection pty("COM3");
+  ASSERT_EQ(Open(pty).first, 0);
+  board.Send({0x04, 0x01});
+  board.HangUp();
+
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[1]);
+  Connection pipe("pipe");
+  pipe.serialHandle = ends[0];
+
+  for (const Connection* line : {&pty, &pipe}) {
+    SCOPED_TRACE(line->connectionID);
+    std::array<uint8_t, 16> buffer{};
+    uint32_t received = 99;
+    for (int read = 0; read < 2; ++read) {
+      EXPECT_EQ(transport_.SerialRead(*line, buffer.data(), 16, &received), kReadFailed);
+      EXPECT_EQ(received, 0u);
+    }
+  }
+  ::close(ends[0]);
+}
+
+// Hung up after the command went out: no answer can come, and the exchange
+// answers that the read failed, never that the port could not be opened.
+TEST_F(PosixSerial, AnExchangeWhoseBoardHangsUpAnswersThatTheReadFailed) {
+  // Hangs the board up at the exchange's first poll, after its write.
+  class HangUpClock final : public Clock {
+   public:
+    void Sleep(std::chrono::milliseconds duration) override {
+      if (atNextSleep) std::exchange(atNextSleep, nullptr)();
+      now += duration;
+    }
+    std::chrono::milliseconds Now() override { return now; }
+    std::function<void()> atNextSleep;
+    std::chrono::milliseconds now{0};
+  } clock;
+  OsTransport transport;
+  transport.UseClock(clock);
+  DeviceManager manager(transport, clock);
+
+  Pty board(ports_ / "COM3");
+  Connection connection("COM3");
+  ASSERT_EQ(manager.Connect(connection), 0);
+  board.Received();  // the connect's greeting
+  clock.atNextSleep = [&] { board.HangUp(); };
+  const Bytes command = {0x04, 0x01, 0x0D, 0x0A};
+  std::string result;
+  EXPECT_EQ(manager.Transact(manager.FindConnection("COM3"), command.data(), 4, result,
+                             kTypeOfDataNumber),
+            kReadFailed);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(manager.Disconnect("COM3"), 0);
 }
 
 // The bound passes on the transport's clock: here in virtual time.

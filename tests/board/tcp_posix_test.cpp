@@ -167,11 +167,10 @@ TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
   Connection connection = LinkTo(board);
   Peer(board.Accept()).Close();
 
-  // The peer's end is gone: the receive sees only ends of stream, and a send
+  // The peer's end is gone: the receive sees the end of stream, and a send
   // soon meets a reset (EPIPE), which must not be a signal.
   EXPECT_EQ(Receive(connection), 0);
   EXPECT_EQ(received_, 0u);
-  EXPECT_EQ(clock_.sleeps.size(), 1u + 5000u) << "5000 empty receives, 1 ms apart";
 
   const Bytes command = {0x05, 0x01, 0x01, 0x0D, 0x0A};
   int32_t code = 0;
@@ -183,18 +182,40 @@ TEST_F(PosixTcp, APeerThatClosedNeverRaisesSigpipe) {
   EXPECT_EQ(connection.socket, kNoSocket) << "closed once, and forgotten";
 }
 
-TEST_F(PosixTcp, APeerThatClosedIsGivenUpAfterFiveSecondsOfSlowSleeps) {
-  Listener board("127.0.1.7");
-  Connection connection = LinkTo(board);
-  Peer(board.Accept()).Close();
-  // Windows sleeps a whole timer tick for every 1 ms asked for: 5000 empty
-  // receives would take 78 s.
+// Nothing more can come on a link the board has ended: the receive ends as
+// soon as it sees that, in order (an empty reply, on which the exchange
+// connects again) or reset (a failed receive), never after the bound. No
+// sleep follows the first 100 ms, even of a whole Windows timer tick.
+TEST_F(PosixTcp, ALinkTheBoardEndedEndsTheReceiveAtOnce) {
+  const struct {
+    const char* what;
+    const char* address;
+    bool reset;
+    int32_t code;
+  } kCases[] = {
+      {"closed in order", "127.0.1.7", false, 0},
+      {"reset", "127.0.1.8", true, kTcpReceiveFailed},
+  };
   clock_.tick = milliseconds(16);
-  EXPECT_EQ(Receive(connection), 0);
-  EXPECT_EQ(received_, 0u);
-  EXPECT_EQ(clock_.now, milliseconds(100 + 5008)) << "313 sleeps of a tick after the 100 ms";
-  EXPECT_EQ(clock_.sleeps.size(), 1u + 313u);
-  transport_.TcpClose(connection);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Listener board(c.address);
+    Connection connection = LinkTo(board);
+    {
+      Peer peer(board.Accept());
+      if (c.reset) peer.Reset();
+    }
+    clock_.now = {};
+    clock_.sleeps.clear();
+    buffer_.fill(0xEE);
+    EXPECT_EQ(Receive(connection), c.code);
+    EXPECT_EQ(received_, 0u);
+    EXPECT_EQ(buffer_[0], 0);
+    EXPECT_EQ(clock_.now, milliseconds(100));
+    EXPECT_EQ(clock_.sleeps.size(), 1u);
+    EXPECT_FALSE(transport_.TcpDiscardPending(connection)) << "and the link shows as ended";
+    transport_.TcpClose(connection);
+  }
 }
 
 TEST_F(PosixTcp, ASilentBoardIsGivenUpAfterTheReceiveBound) {
@@ -250,6 +271,51 @@ TEST_F(PosixTcp, DottedGroupsAreDecimalWhateverTheirLeadingZeros) {
   Peer peer(board.Accept());
   EXPECT_EQ(manager.ConnectedDeviceIds(), padded) << "the id stays as written";
   EXPECT_EQ(manager.Disconnect(padded), 0);
+}
+
+// A board that ends the link on the command instead of answering: the
+// exchange connects again at once and sends the command once more, on the
+// new link. Once per link: nothing is carried out twice.
+TEST_F(PosixTcp, TheExchangeSendsOnceMoreOnANewLinkWhenTheBoardEndsItDuringACall) {
+  const struct {
+    const char* what;
+    const char* address;
+    bool reset;
+  } kCases[] = {
+      {"closed in order", "127.0.1.15", false},
+      {"reset", "127.0.1.16", true},
+  };
+  const Bytes command = {0x03, 0x01, 0x0D, 0x01, 0x0D, 0x0A};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Listener board(c.address);
+    DeviceManager manager(transport_, clock_);
+    Connection connection(board.address());
+    ASSERT_EQ(manager.Connect(connection), 0);
+    int sent = 0;
+    std::thread boardSide([&] {
+      {
+        Peer first(board.Accept());
+        if (first.Receive() == command) ++sent;
+        if (c.reset) first.Reset();
+      }
+      Peer fresh(board.Accept());
+      if (fresh.Receive() == command) {
+        ++sent;
+        fresh.Send({0x03, 0x01, 0x0D, 0x0A});
+      }
+      // Anything more would be a third send.
+      if (!fresh.Receive().empty()) ++sent;
+    });
+    clock_.now = {};
+    std::string result;
+    Connection& open = manager.FindConnection(board.address());
+    EXPECT_EQ(manager.Transact(open, command.data(), 6, result, kTypeOfDataNumber), 0);
+    EXPECT_LT(clock_.now, milliseconds(1000));
+    EXPECT_EQ(manager.Disconnect(board.address()), 0);
+    boardSide.join();
+    EXPECT_EQ(sent, 2) << "once on each link";
+  }
 }
 
 TEST_F(PosixTcp, TheExchangeReconnectsToABoardThatDroppedTheLink) {

@@ -68,6 +68,20 @@ Parsed Noise(const std::vector<std::string_view>& words) {
   return command;
 }
 
+// "close-on off" or "close-on HEX reset|fin".
+Parsed CloseOn(const std::vector<std::string_view>& words) {
+  ControlCommand command{Kind::kCloseOn};
+  if (words.size() == 2 && words[1] == "off") return command;
+  if (words.size() != 3 || (words[2] != "reset" && words[2] != "fin")) {
+    return std::string("usage: close-on off|HEX reset|fin");
+  }
+  auto bytes = ParseHexPairs(words[1]);
+  if (!bytes) return std::string("close-on bytes must be pairs of hexadecimal digits");
+  command.bytes = std::move(*bytes);
+  command.reset = words[2] == "reset";
+  return command;
+}
+
 Parsed Bare(Kind kind, const std::vector<std::string_view>& words) {
   if (words.size() == 1) return ControlCommand{kind};
   return std::string(words[0]) + " takes no argument";
@@ -107,6 +121,10 @@ const char kControlHelp[] =
     "                     SYN, 1, 3, 7... s after its first)\n"
     "  close              drop the current link: reset the TCP client, replace\n"
     "                     the pty by a new one\n"
+    "  close-on off|HEX reset|fin\n"
+    "                     the next TCP frame that begins with these bytes (0403) is\n"
+    "                     not answered: the board closes the link at once instead,\n"
+    "                     reset (RST) or in order (FIN); once, then off\n"
     "  away on|off        take the board off: the serial port and its links\n"
     "                     vanish, TCP stops listening; off brings it back\n"
     "  trace on|off       print every frame and link event\n"
@@ -168,6 +186,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "away") return Switch(Kind::kAway, words);
   if (name == "trace") return Switch(Kind::kTrace, words);
   if (name == "close") return Bare(Kind::kClose, words);
+  if (name == "close-on") return CloseOn(words);
   if (name == "state") return Bare(Kind::kState, words);
   if (name == "quit") return Bare(Kind::kQuit, words);
   return "unknown command: " + std::string(name);

@@ -29,6 +29,7 @@ struct ControlCommand {
     kHangUp,
     kUnreachable,
     kClose,
+    kCloseOn,
     kAway,
     kTrace,
     kState,
@@ -39,8 +40,9 @@ struct ControlCommand {
   int value = 0;                 // input, analog
   bool on = false;               // the on|off switches
   int address = 0;               // eeprom
-  std::vector<uint8_t> bytes{};  // eeprom; noise (none for "noise off")
+  std::vector<uint8_t> bytes{};  // eeprom; noise, close-on (none for "off")
   int milliseconds = 0;          // noise: from the noise to the reply
+  bool reset = false;            // close-on: RST rather than FIN
 };
 
 // The command, or the text of an "error: ..." answer (without that prefix).

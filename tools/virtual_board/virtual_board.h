@@ -87,6 +87,9 @@ class VirtualBoard {
   void SetTrickle(bool on);
   void Drip(std::vector<uint8_t> letters, size_t next);
   void SetUnreachable(bool on);
+  // True when `frame` is the one the board was told to close the link on
+  // instead of answering; the link is closed then.
+  bool ClosedInstead(LinkKind kind, const std::vector<uint8_t>& frame);
 
   // The start-up of a board that the client's line setting restarts.
   void PortCreated();
@@ -126,6 +129,8 @@ class VirtualBoard {
   bool trickle_ = false;
   uint64_t trickleRun_ = 0;  // changes when a switch or a new trickle ends the drips due
   bool hangUp_ = false;
+  std::vector<uint8_t> closeOn_;  // the start of the frame to close on; none: off
+  bool closeOnReset_ = false;
   bool unreachable_ = false;
   bool away_ = false;
   bool rebooting_ = false;

@@ -135,6 +135,11 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
       if (pty_) ReplaceSerial();
       break;
     }
+    case Kind::kCloseOn:
+      if (!options_.tcpAddress) return {"error: the board has no TCP port"};
+      closeOn_ = command.bytes;
+      closeOnReset_ = command.reset;
+      break;
     case Kind::kAway:
       away_ = command.on;
       UpdateLinks();

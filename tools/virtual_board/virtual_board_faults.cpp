@@ -1,7 +1,9 @@
 // The ways a board or its network lets the client down, switched by control
 // commands: replies split, without their line end, after noise or followed by
-// a hang-up; a heartbeat nobody asked for; a wifi name that never ends; an
-// address that stops answering.
+// a hang-up; a link closed in place of a reply; a heartbeat nobody asked for;
+// a wifi name that never ends; an address that stops answering.
+#include <algorithm>
+
 #include "frame_layout.h"
 #include "virtual_board.h"
 
@@ -69,6 +71,19 @@ void VirtualBoard::OnSameLinkAfter(LinkKind kind, std::chrono::milliseconds dela
     --piecesInFlight_;
     if (LinkOf(kind).generation == generation) run();
   });
+}
+
+// Close on a frame ------------------------------------------------------------
+
+bool VirtualBoard::ClosedInstead(LinkKind kind, const std::vector<uint8_t>& frame) {
+  if (kind != LinkKind::kTcp || closeOn_.empty() || frame.size() < closeOn_.size() ||
+      !std::equal(closeOn_.begin(), closeOn_.end(), frame.begin())) {
+    return false;
+  }
+  // Once: the client's resend on its new link is answered.
+  closeOn_.clear();
+  DropTcpClient(closeOnReset_);
+  return true;
 }
 
 // Heartbeat -----------------------------------------------------------------

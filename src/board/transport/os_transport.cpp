@@ -10,8 +10,6 @@
 namespace pinwright {
 namespace {
 
-constexpr int kEmptyReceives = 5000;
-constexpr std::chrono::milliseconds kEmptyReceivesBound{5000};
 // A peer that never stops sending must not keep the discard going for ever.
 constexpr int kMostDiscards = 64;
 
@@ -27,26 +25,20 @@ int32_t OsTransport::TcpReceive(const Connection& connection, uint8_t* buffer, i
   clock().Sleep(std::chrono::milliseconds(100));
   if (connection.socket == kNoSocket) return kTcpReceiveFailed;
 
-  // A peer that has closed its side answers every receive at once with
-  // nothing; after 5000 of those, or 5 s of them, the reply counts as empty.
-  // A 1 ms sleep lasts a whole timer tick on Windows (about 15.6 ms), so the
-  // count alone would hold the host for over a minute.
+  // A peer that has closed its side sends nothing more on this link, and
+  // under Wine a link the board reset looks the same (a recv of 0, not an
+  // error): nothing came, and the exchange connects again at once. Receiving
+  // on would only hold the host until the bound ran out.
   bound = std::clamp(bound, std::chrono::milliseconds{0}, limits_.receiveBound);
-  const std::chrono::milliseconds start = clock().Now();
-  for (int attempt = 0; attempt < kEmptyReceives; ++attempt) {
-    switch (ReceiveOnce(connection, buffer, max, received, bound)) {
-      case ReceiveOutcome::kData:
-      case ReceiveOutcome::kBoundPassed:
-        return kNoError;
-      case ReceiveOutcome::kFailed:
-        return kTcpReceiveFailed;
-      case ReceiveOutcome::kPeerClosed:
-        clock().Sleep(std::chrono::milliseconds(1));
-        if (clock().Now() - start >= std::min(bound, kEmptyReceivesBound)) return kNoError;
-        break;
-    }
+  switch (ReceiveOnce(connection, buffer, max, received, bound)) {
+    case ReceiveOutcome::kData:
+    case ReceiveOutcome::kBoundPassed:
+    case ReceiveOutcome::kPeerClosed:
+      return kNoError;
+    case ReceiveOutcome::kFailed:
+      break;
   }
-  return kNoError;
+  return kTcpReceiveFailed;
 }
 
 bool OsTransport::TcpDiscardPending(const Connection& connection) {

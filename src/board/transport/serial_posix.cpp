@@ -2,6 +2,7 @@
 // ($PINWRIGHT_PORT_DIR, else /dev), so "COM3" reaches a real device through a
 // symlink there; an id holding '/' is a path of its own.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -70,6 +71,18 @@ void MakeRaw(termios& settings) {
   settings.c_cc[VTIME] = 0;
 }
 
+// A line whose other end has gone (a board's pty closed, a USB adapter
+// pulled) holds nothing and never will: without this it would read as a
+// board that has not answered yet.
+bool HungUp(int port) {
+  pollfd line{port, POLLIN, 0};
+  int ready = -1;
+  do {
+    ready = ::poll(&line, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace
 
 int32_t OsTransport::SerialOpen(Connection& connection) {
@@ -133,7 +146,7 @@ int32_t OsTransport::SerialRead(const Connection& connection, uint8_t* buffer, u
   int queued = 0;
   if (::ioctl(port, FIONREAD, &queued) != 0) return kReadFailed;
   const uint32_t wanted = static_cast<uint32_t>(queued) < max ? static_cast<uint32_t>(queued) : max;
-  if (wanted == 0) return kNoCompleteReply;
+  if (wanted == 0) return HungUp(port) ? kReadFailed : kNoCompleteReply;
 
   // Only what the driver already holds is asked for, so this never waits.
   ssize_t got = -1;

@@ -136,6 +136,8 @@ OsTransport::ReceiveOutcome OsTransport::ReceiveOnce(const Connection& connectio
   if (ready == SOCKET_ERROR) return ReceiveOutcome::kFailed;
   if (ready == 0) return ReceiveOutcome::kBoundPassed;
 
+  // Windows answers a link the board reset with WSAECONNRESET; Wine 8
+  // answers it with 0, as it does a close. Either way nothing more comes.
   const int got = recv(s, reinterpret_cast<char*>(buffer), max, 0);
   if (got == SOCKET_ERROR) return ReceiveOutcome::kFailed;
   if (got == 0) return ReceiveOutcome::kPeerClosed;

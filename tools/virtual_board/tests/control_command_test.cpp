@@ -37,6 +37,7 @@ TEST(ControlCommand, ReadsTheFaultModes) {
     bool on;
     const char* bytes;
     int milliseconds;
+    bool reset = false;
   } kCases[] = {
       {"line-end off", Kind::kLineEnd, false, "", 0},
       {"heartbeat on", Kind::kHeartbeat, true, "", 0},
@@ -46,6 +47,9 @@ TEST(ControlCommand, ReadsTheFaultModes) {
       {"noise fe13", Kind::kNoise, false, "FE 13", 0},
       {"noise 00 250", Kind::kNoise, false, "00", 250},
       {"noise off", Kind::kNoise, false, "", 0},
+      {"close-on 0403 reset", Kind::kCloseOn, false, "04 03", 0, true},
+      {"close-on 030a fin", Kind::kCloseOn, false, "03 0A", 0, false},
+      {"close-on off", Kind::kCloseOn, false, "", 0, false},
   };
   for (const auto& expected : kCases) {
     const auto command = std::get<ControlCommand>(ParseControlCommand(expected.line));
@@ -53,6 +57,7 @@ TEST(ControlCommand, ReadsTheFaultModes) {
     EXPECT_EQ(command.on, expected.on) << expected.line;
     EXPECT_EQ(HexBytes(command.bytes), expected.bytes) << expected.line;
     EXPECT_EQ(command.milliseconds, expected.milliseconds) << expected.line;
+    EXPECT_EQ(command.reset, expected.reset) << expected.line;
   }
 }
 
@@ -83,7 +88,14 @@ TEST(ControlCommand, RefusesWhatItCannotDo) {
                            "noise FE 1 2",
                            "noise FE -1",
                            "noise FE 600001",
-                           "noise off 5"}) {
+                           "noise off 5",
+                           "close-on",
+                           "close-on 0403",
+                           "close-on reset",
+                           "close-on 043 reset",
+                           "close-on 0403 rst",
+                           "close-on off fin",
+                           "close-on 0403 reset now"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseControlCommand(line))) << line;
   }
 }

@@ -106,6 +106,40 @@ TEST(TcpFaultModes, AReplyDueAfterNoiseGoesToNoNewerConnection) {
   EXPECT_EQ(Ask(second.get(), "04 01 0D 0A 00", 10), "FE 13 04 01 01 00 00 10 0D 0A");
 }
 
+// The board closes the link on the frame it was told of, in place of its
+// reply, and only once: the same frame on the next link is answered.
+TEST(TcpFaultModes, ALinkClosedOnAFrameInsteadOfItsReply) {
+  const struct {
+    const char* what;
+    const char* address;
+    const char* mode;
+    int atEnd;  // what the client's receive then says
+    int error;  // and its errno, when it failed
+  } kCases[] = {
+      {"reset", "127.0.4.20", "reset", -1, ECONNRESET},
+      {"closed in order", "127.0.4.21", "fin", 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    BoardProcess board({"--tcp", c.address});
+    ASSERT_TRUE(board.Command(std::string("close-on 0402 ") + c.mode));
+    UniqueFd client = Connect(board.tcpAddress());
+    ASSERT_TRUE(client.valid());
+    EXPECT_EQ(Ask(client.get(), "04 01 0D 0A 00", 8), "04 01 01 00 00 10 0D 0A")
+        << "another frame is answered";
+    WriteBytes(client.get(), FromHex(kQuery));
+    EXPECT_EQ(ReceiveAtEnd(client.get()), c.atEnd) << "no reply, the link ends";
+    if (c.atEnd < 0) {
+      EXPECT_EQ(errno, c.error);
+    }
+
+    UniqueFd again = Connect(board.tcpAddress());
+    ASSERT_TRUE(again.valid());
+    EXPECT_EQ(Ask(again.get(), kQuery, 5), "04 02 01 0D 0A");
+    EXPECT_EQ(Ask(again.get(), kQuery, 5), "04 02 01 0D 0A");
+  }
+}
+
 TEST(TcpFaultModes, HeartbeatsComeWhileTheBoardIsSilent) {
   BoardProcess board({"--tcp", "127.0.4.1", "--heartbeat"});
   ASSERT_TRUE(board.Command("silent on"));
