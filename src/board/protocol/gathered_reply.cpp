@@ -79,7 +79,7 @@ GatheredReply::Front GatheredReply::ErrorReplyAtFront() const {
   return bytes_[kEcho + 1] == 0x0A ? Front::kError : Front::kEmpty;
 }
 
-uint32_t GatheredReply::OtherReplySize() const {
+uint32_t GatheredReply::OtherReplySize(bool more) const {
   const uint8_t* const b = bytes_.data();
   if (IsEepromRead(b)) {
     if (count_ < kEepromHeader) return 0;
@@ -99,7 +99,16 @@ uint32_t GatheredReply::OtherReplySize() const {
   if (full == 0) return EndOfLineFrom(kEcho);
   const uint32_t body = full - kLineEndSize;
   if (count_ < body) return 0;
-  return LineEndAt(body) ? full : body;
+  if (const uint32_t answer = CutShortAt(body); answer != 0) return answer;
+  if (LineEndAt(body)) return full;
+  if (lineEnd_ == LineEnd::kRequired) {
+    // A serial reply ends with CR LF right after its layout's bytes: one
+    // whose layout holds a CR LF and that is not followed by one was cut
+    // short there, and what follows may be the answer.
+    const uint32_t inner = EndOfLineFrom(kEcho);
+    if (inner != 0 && inner <= body + 1) return count_ < full && more ? 0 : inner;
+  }
+  return body;
 }
 
 void GatheredReply::SkipNoise() {
@@ -115,7 +124,7 @@ void GatheredReply::SkipNoise() {
   Drop(skip, atReplyStart);
 }
 
-GatheredReply::Front GatheredReply::SetAside() {
+GatheredReply::Front GatheredReply::SetAside(bool more) {
   while (count_ > 0) {
     if (Answers()) {
       // A count that no reply can hold is no answer, unless it is the count
@@ -131,7 +140,7 @@ GatheredReply::Front GatheredReply::SetAside() {
       // Its code decides what it is, and may still be on its way.
       if (count_ < kEcho) return Front::kOpen;
       if (BeginsReply(bytes_[0], bytes_[1])) {
-        const uint32_t size = OtherReplySize();
+        const uint32_t size = OtherReplySize(more);
         if (size == 0) return Front::kOpen;
         if (size != kNoReply) {
           DropReply(size);
@@ -145,91 +154,113 @@ GatheredReply::Front GatheredReply::SetAside() {
 }
 
 GatheredReply::Measure GatheredReply::MeasureAnswer(const ReplyBuffer& bytes, uint32_t count,
-                                                    Ending ending, bool inner) const {
+                                                    Ending ending) const {
   const bool more =
       (ending == Ending::kOpen || ending == Ending::kPaused) && count < kReplyBufferSize;
-  const auto whole = [](uint32_t end) {
+  const auto whole = [](uint32_t end, uint32_t body) {
     // The echo is part of every reply, also where the layout's line end
     // would stand inside it (the reboot's 06 0D).
-    return Measure{ReplyState::kWhole, std::max(end, kEcho), 0};
+    return Measure{ReplyState::kWhole, std::max(end, kEcho), body};
   };
   const uint8_t* const b = bytes.data();
   if (IsEepromRead(command_) && count >= kEepromHeader) {
-    // Behind other bytes, only the count asked for makes it this answer.
-    if (inner && EepromCount(b) != EepromCount(command_)) return {ReplyState::kShort, 0, 0};
     const uint32_t longest = kMostEepromData - (lineEnd_ == LineEnd::kRequired ? kLineEndSize : 0);
     if (EepromCount(b) > longest) return {ReplyState::kTooLong, 0, 0};
   }
   const uint32_t full = ExpectedReplyLength(command_, length_, Reply{bytes, count});
   const uint32_t body = full == 0 ? 0 : full - kLineEndSize;
+  const bool endsInLineEnd = count >= 3 && LineEndIn(b, count, count - 2);
   const Measure open{more ? ReplyState::kGathering : ReplyState::kShort, 0, body};
   if (lineEnd_ == LineEnd::kRequired) {
     // It ends at the first CR LF at or after its layout's bytes; what a
     // board adds before that is never read.
-    if (body == 0) return count >= 3 && LineEndIn(b, count, count - 2) ? whole(count) : open;
+    if (body == 0) return endsInLineEnd ? whole(count, 0) : open;
     const uint32_t end = count >= body ? EndOfLine(b, count, body) : 0;
-    return end != 0 ? Measure{ReplyState::kWhole, std::max(end, kEcho), body} : open;
+    return end != 0 ? whole(end, body) : open;
   }
   if (body == 0) {
     // Its end is a CR LF that ends a piece, or the quiet after it.
-    if ((count >= 3 && LineEndIn(b, count, count - 2)) || ending == Ending::kQuiet) {
-      return whole(count);
-    }
+    if (endsInLineEnd || ending == Ending::kQuiet) return whole(count, 0);
     return {more ? ReplyState::kAwaitsQuiet : ReplyState::kShort, 0, 0};
   }
   if (count < body) return open;
-  Measure taken = whole(body);
-  taken.body = body;
   if (count == body) {
     // Data may end in 0D 0A, or in a CR whose LF is on its way: only the
     // quiet after them tells a whole reply from a short one's line end.
     const bool endsLikeLine =
         b[body - 1] == 0x0D || (body >= 2 && b[body - 2] == 0x0D && b[body - 1] == 0x0A);
-    return endsLikeLine && more ? Measure{ReplyState::kAwaitsQuiet, 0, body} : taken;
+    return endsLikeLine && more ? Measure{ReplyState::kAwaitsQuiet, 0, body} : whole(body, body);
   }
   // One data byte missing: the reply's own CR LF straddles the layout's end.
   if (b[body - 1] == 0x0D && b[body] == 0x0A) return {ReplyState::kShort, 0, body};
-  if (LineEndIn(b, count, body)) taken.end = body + kLineEndSize;
-  return taken;
+  return whole(LineEndIn(b, count, body) ? body + kLineEndSize : body, body);
 }
 
-uint32_t GatheredReply::AnswerBehind(uint32_t from, uint32_t reach, bool onlyThere) const {
-  for (uint32_t at = from; at + 1 < count_; ++at) {
-    if (bytes_[at] == command_[0] && bytes_[at + 1] == command_[1]) {
-      ReplyBuffer probe{};
-      std::copy(bytes_.begin() + at, bytes_.begin() + count_, probe.begin());
-      const Measure answer = MeasureAnswer(probe, count_ - at, Ending::kCut, true);
-      if (answer.state == ReplyState::kWhole && at + answer.end >= reach) return at;
-    }
-    if (onlyThere) break;
+GatheredReply::Measure GatheredReply::MeasureAnswerBehind(uint32_t at) const {
+  const Measure none{ReplyState::kShort, 0, 0};
+  if (at + 1 >= count_ || bytes_[at] != command_[0] || bytes_[at + 1] != command_[1]) return none;
+  ReplyBuffer probe{};
+  const uint32_t count = count_ - at;
+  std::copy(bytes_.begin() + at, bytes_.begin() + count_, probe.begin());
+  // Behind other bytes only the strict form proves it: an EEPROM read's
+  // count the one asked for, its layout's bytes, then CR LF (over TCP also
+  // nothing).
+  if (IsEepromRead(command_) &&
+      (count < kEepromHeader || EepromCount(probe.data()) != EepromCount(command_))) {
+    return none;
+  }
+  const Measure answer = MeasureAnswer(probe, count, Ending::kCut);
+  if (answer.state != ReplyState::kWhole) return none;
+  // With no fixed length, whole only where its CR LF ends what came.
+  if (answer.body == 0) return {ReplyState::kWhole, at + answer.end, 0};
+  if (LineEndIn(probe.data(), count, answer.body)) {
+    return {ReplyState::kWhole, at + answer.body + kLineEndSize, answer.body};
+  }
+  if (lineEnd_ == LineEnd::kOptional && count == answer.body) {
+    return {ReplyState::kWhole, at + count, answer.body};
+  }
+  return none;
+}
+
+uint32_t GatheredReply::CutShortAt(uint32_t body) const {
+  for (uint32_t at = kEcho; at < std::min(body, count_); ++at) {
+    if (!LineEndAt(at)) continue;
+    const uint32_t next = at + kLineEndSize;
+    const Measure answer = MeasureAnswerBehind(next);
+    if (answer.state == ReplyState::kWhole && next + answer.body > body) return next;
   }
   return 0;
 }
 
-bool GatheredReply::TakeAnswerBehind(uint32_t reach) {
-  const uint32_t at = AnswerBehind(kEcho, reach, false);
+uint32_t GatheredReply::AnswerAtEnd() const {
+  for (uint32_t at = kEcho; at + 1 < count_; ++at) {
+    const Measure answer = MeasureAnswerBehind(at);
+    if (answer.state == ReplyState::kWhole && answer.end == count_) return at;
+  }
+  return 0;
+}
+
+bool GatheredReply::TakeAnswerAtEnd() {
+  const uint32_t at = AnswerAtEnd();
   if (at != 0) DropReply(at);
   return at != 0;
 }
 
 ReplyState GatheredReply::JudgeAnswer(Ending ending, bool& restart) {
-  const Measure answer = MeasureAnswer(bytes_, count_, ending, false);
+  const Measure answer = MeasureAnswer(bytes_, count_, ending);
   if (answer.state == ReplyState::kTooLong) return answer.state;
-  // A CR LF that begins inside the layout's bytes, with a whole answer right
-  // behind it that reaches as far as this one would: this one was cut short
-  // (the board reset), and the board has answered again.
-  const uint32_t reach = answer.state == ReplyState::kWhole ? answer.end : count_;
-  for (uint32_t at = kEcho; at < std::min(answer.body, count_); ++at) {
-    if (LineEndAt(at) && AnswerBehind(at + kLineEndSize, reach, true) != 0) {
-      DropReply(at + kLineEndSize);
-      restart = true;
-      return ReplyState::kGathering;
-    }
+  // A CR LF inside the layout's bytes with a whole answer right behind it
+  // whose layout runs past this one's: this one was cut short (the board
+  // reset), and the board has answered again.
+  if (const uint32_t at = answer.body != 0 ? CutShortAt(answer.body) : 0; at != 0) {
+    DropReply(at);
+    restart = true;
+    return ReplyState::kGathering;
   }
   if (answer.state == ReplyState::kWhole) return WholeAt(answer.end);
   // Not ended: when its bytes stop, a whole answer at their end tells that
   // this one was cut short.
-  if ((ending != Ending::kOpen || answer.state == ReplyState::kShort) && TakeAnswerBehind(count_)) {
+  if ((ending != Ending::kOpen || answer.state == ReplyState::kShort) && TakeAnswerAtEnd()) {
     restart = true;
     return ReplyState::kGathering;
   }
@@ -238,8 +269,9 @@ ReplyState GatheredReply::JudgeAnswer(Ending ending, bool& restart) {
 
 ReplyState GatheredReply::Judge(Ending ending) {
   extent_ = 0;
+  const bool more = ending == Ending::kOpen && room() > 0;
   for (;;) {
-    switch (SetAside()) {
+    switch (SetAside(more)) {
       case Front::kEmpty:
         return ReplyState::kGathering;
       case Front::kError:
@@ -255,12 +287,11 @@ ReplyState GatheredReply::Judge(Ending ending) {
         // A reply to something else, not yet borne out by its bytes. When
         // they stop with a whole answer at their end, it was cut short.
         if (ending != Ending::kOpen) {
-          if (TakeAnswerBehind(count_)) break;
+          if (TakeAnswerAtEnd()) break;
           return ReplyState::kGathering;
         }
-        return lineEnd_ == LineEnd::kOptional && AnswerBehind(kEcho, count_, false) != 0
-                   ? ReplyState::kAwaitsQuiet
-                   : ReplyState::kGathering;
+        return lineEnd_ == LineEnd::kOptional && AnswerAtEnd() != 0 ? ReplyState::kAwaitsQuiet
+                                                                    : ReplyState::kGathering;
     }
   }
 }

@@ -77,24 +77,32 @@ class GatheredReply {
   };
 
   // Drops replies to other commands, line noise and the board's own lines
-  // from the front, and says what stands there then.
-  Front SetAside();
+  // from the front, and says what stands there then. `more`: bytes may
+  // follow at once.
+  Front SetAside(bool more);
   // The board's error reply at the front: kError once whole, kOpen while
   // more may complete it, kEmpty when it is a line of the board's own.
   Front ErrorReplyAtFront() const;
   // A reply to another command at the front: how many bytes it takes; 0
-  // while they are not all in; kNoReply when its bytes are no reply.
-  uint32_t OtherReplySize() const;
+  // while they are not all in, or may be followed by more that tell;
+  // kNoReply when its bytes are no reply.
+  uint32_t OtherReplySize(bool more) const;
   void SkipNoise();
   ReplyState JudgeAnswer(Ending ending, bool& restart);
-  // This command's answer in the first `count` of `bytes`. `inner`: the
-  // bytes stand behind others, and must prove themselves this answer.
-  Measure MeasureAnswer(const ReplyBuffer& bytes, uint32_t count, Ending ending, bool inner) const;
-  // Where a whole answer begins, at `from` or (unless `onlyThere`) after
-  // it, that reaches at least byte `reach`; 0 when none does.
-  uint32_t AnswerBehind(uint32_t from, uint32_t reach, bool onlyThere) const;
-  // Drops what stands in front of a whole answer that ends at `reach`.
-  bool TakeAnswerBehind(uint32_t reach);
+  // This command's answer in the first `count` of `bytes`.
+  Measure MeasureAnswer(const ReplyBuffer& bytes, uint32_t count, Ending ending) const;
+  // The answer that begins at byte `at`, whole only in its strict form,
+  // which alone proves it behind other bytes; its end counts from byte 0.
+  Measure MeasureAnswerBehind(uint32_t at) const;
+  // Where a whole answer begins right behind a CR LF inside the first
+  // `body` bytes, its layout running past them: the reply in front of it was
+  // cut short. 0 when there is none.
+  uint32_t CutShortAt(uint32_t body) const;
+  // Where a whole answer begins that ends with the last byte received, 0
+  // when none does.
+  uint32_t AnswerAtEnd() const;
+  // Drops what stands in front of it.
+  bool TakeAnswerAtEnd();
 
   bool LineEndAt(uint32_t at) const {
     return at + 1 < count_ && bytes_[at] == 0x0D && bytes_[at + 1] == 0x0A;
