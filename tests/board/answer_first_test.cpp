@@ -199,6 +199,45 @@ TEST_P(AnswerFirst, TheErrorReplyIsGatheredInPieces) {
   }
 }
 
+// What the bytes already tell is not waited for: a reply of no fixed length
+// whose CR LF ends what came, an EEPROM header whose count the link cannot
+// carry.
+TEST_P(AnswerFirst, WhatTheBytesTellIsNotWaitedFor) {
+  const Case iic = {"i2c read", {0x02, 0x04, 0x48, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, ""};
+  std::string result;
+  EXPECT_EQ(Exchange(iic, {{0x02, 0x04, 0x11, 0x22, 0x0D, 0x0A}}, result), kNotImplemented);
+  EXPECT_EQ(Waits(), 1u);
+
+  // One byte more than the longest read the link carries.
+  const uint8_t low = OverTcp() ? 0xFB : 0xF9;
+  const Case eeprom = {
+      "eeprom read", {0x02, 0x03, 0x00, 0x00, 0x07, low, 0x0D, 0x0A}, {}, kTypeOfDataText, ""};
+  EXPECT_EQ(Exchange(eeprom, {{0x02, 0x03, 0x00, 0x00, 0x07, low, 'x', 'y'}}, result),
+            OverTcp() ? kInvalidResponse : kReadFailed);
+  EXPECT_EQ(Waits(), 1u);
+  EXPECT_EQ(CommandsSent(), 1u);
+}
+
+TEST_P(AnswerFirst, AReadThatFailsInsideAnAnswerIsNoAnswer) {
+  if (OverTcp()) GTEST_SKIP() << "a failed receive is the exchange tests' business";
+  readFailures_[2] = kReadFailed;
+  std::string result;
+  EXPECT_EQ(Exchange(kQuery, {{0x04, 0x01, 0x01}, {0x00, 0x00, 0x10, 0x0D, 0x0A}}, result),
+            kReadFailed);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(CommandsSent(), 1u);
+}
+
+// The receive bound holds for a whole gathering, whatever comes in it: noise
+// 4.8 s in leaves the rest of the 5 s, not 5 s more.
+TEST_P(AnswerFirst, OverTcpOneBoundHoldsForAllReceivesOfAGathering) {
+  if (!OverTcp()) GTEST_SKIP() << "a serial line polls";
+  std::string result;
+  EXPECT_EQ(Exchange(kQuery, {{0xFE}}, result, milliseconds(4800)), kInvalidResponse);
+  EXPECT_EQ(CommandsSent(), 2u);
+  EXPECT_LT(clock_.now, milliseconds(11000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, AnswerFirst, ::testing::Bool(), test::LinkName);
 
 }  // namespace
