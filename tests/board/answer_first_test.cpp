@@ -52,12 +52,15 @@ struct Front {
   // line end must follow a reply, an answer whose first piece fills that
   // layout cannot be told from the rest of it.
   bool cutShort = false;
+  // Its bytes prove what it is at once; else the answer behind it may wait
+  // for the next poll or quiet to show that nothing more belongs to it.
+  bool proven = true;
 };
 
 // Each stands in front of a whole answer, which must come out of it.
 const Front kFronts[] = {
     {"an EEPROM header with a count no read can have", {0x02, 0x03, 0x00, 0x00, 0xFF, 0xFF}},
-    {"a late EEPROM reply cut short by a reset", CutEepromReply()},
+    {"a late EEPROM reply cut short by a reset", CutEepromReply(), false, false},
     {"a late wifi name without its 00", Joined({0x04, 0x13}, Text("home\r\n"))},
     {"a late SSID echo without its 00", Joined({0x05, 0x07, 0x00}, Text("home\r\n"))},
     {"a boot banner", Text("\r\nPinwright 1.2\r\nEthernet: 192.168.1.7\r\n")},
@@ -68,10 +71,13 @@ const Front kFronts[] = {
      {0x05, 0x04, 0x0D, 0x0A, 0x45, 0x00, 0x0D, 0x0A}},
     {"a late SSID echo holding 0D 0A and a firmware header",
      {0x05, 0x07, 0x00, 'x', 0x0D, 0x0A, 0x04, 0x01, 0x00, 0x0D, 0x0A},
-     true},
+     true,
+     false},
     {"a late IP echo holding opcodes", {0x05, 0x04, 0xC0, 0xA8, 0x01, 0x04, 0x0D, 0x0A}},
     {"an opcode with no family code", {0x02, 0x00}},
-    {"a firmware reply cut short by a reset", {0x04, 0x01, 0xFC, 0x0D, 0x0A}, true},
+    {"a firmware reply cut short by a reset", {0x04, 0x01, 0xFC, 0x0D, 0x0A}, true, false},
+    // Only at a reply start is 'E', one byte and CR LF the error reply.
+    {"an error-like line inside noise", {'#', 'E', '1', 0x0D, 0x0A}},
 };
 
 // The front and the answer in one write; the answer 200 ms after the front;
@@ -91,14 +97,15 @@ std::vector<std::pair<Pieces, milliseconds>> Timings(const Bytes& front, const B
 class AnswerFirst : public test::ReplyExchange {
  protected:
   // The answer, for one send, within one poll or one quiet of its last piece.
-  void ExpectTheAnswer(const Case& c, const Pieces& pieces, milliseconds gap) {
+  void ExpectTheAnswer(const Case& c, const Pieces& pieces, milliseconds gap, bool proven = false) {
     std::string result;
     EXPECT_EQ(Exchange(c, pieces, result, gap), kNoError);
     EXPECT_EQ(result, c.answer);
     EXPECT_EQ(CommandsSent(), 1u);
     const size_t apart = std::max<size_t>(1, static_cast<size_t>(gap / milliseconds(100)));
     const size_t lastPiece = OverTcp() ? pieces.size() : (pieces.size() - 1) * apart + 1;
-    EXPECT_LE(Waits(), lastPiece + 1);
+    // Over TCP a layout may be in before its last piece.
+    EXPECT_LE(Waits(), lastPiece + (proven ? 0 : 1));
   }
 };
 
@@ -110,7 +117,7 @@ TEST_P(AnswerFirst, WhatStandsInFrontNeverCostsTheAnswer) {
         SCOPED_TRACE(std::string(c.name) + " after " + front.name + ", " +
                      std::to_string(pieces.size()) + " pieces " + std::to_string(gap.count()) +
                      " ms apart");
-        ExpectTheAnswer(c, pieces, gap);
+        ExpectTheAnswer(c, pieces, gap, front.proven);
       }
     }
   }
@@ -124,6 +131,7 @@ TEST_P(AnswerFirst, PiecesCutWhereALineEndOrAReplyStartCouldBeMisread) {
   } rows[] = {
       // The 'E' after an R is no reply start.
       {"R, then EADY", {{'R'}, Text("EADY\r\n")}},
+      {"#, then E1 and a line end", {{'#'}, Text("E1\r\n")}},
       // The CR skipped before a reply set aside does not make the LF after
       // it a line end, so 'E' 'x' is no error reply.
       {"a CR, a late reply, then LF E x", {{0x0D}, {0x02, 0x01, 0x0D, 0x01}, {0x0A, 0x45, 0x78}}},
