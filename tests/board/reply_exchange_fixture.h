@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,20 @@ struct Case {
   // be told from a whole one whose data end in 0D 0A and that came without.
   bool shortOverTcp = true;
 };
+
+// A query, a write and a set, each with the board's answer.
+inline const Case kFirmwareQuery = {"firmware query",
+                                    {0x04, 0x01, 0x0D, 0x0A, 0x00},
+                                    {0x04, 0x01, 0x01, 0x00, 0x00, 0x10, 0x0D, 0x0A},
+                                    kTypeOfDataNumber,
+                                    "1.0.0.16"};
+inline const Case kOutputWrite = {"output write",
+                                  {0x03, 0x01, 0x0D, 0x01, 0x0D, 0x0A},
+                                  {0x03, 0x01, 0x0D, 0x0A},
+                                  kTypeOfDataNumber,
+                                  ""};
+inline const Case kLcdEnabledSet = {
+    "lcd enabled set", {0x05, 0x0B, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, "0"};
 
 // `first`, then `second`.
 inline Bytes Joined(const Bytes& first, const Bytes& second) {
@@ -73,6 +88,7 @@ class ReplyExchange : public ::testing::TestWithParam<bool> {
                    milliseconds gap = milliseconds(0)) {
     clock_.now = {};
     transport_ = std::make_unique<ScriptedTransport>();
+    transport_->readFailures = readFailures_;
     manager_ = std::make_unique<DeviceManager>(*transport_, clock_);
     serialBoard_.serialHandle = 10;
     if (OverTcp()) {
@@ -111,6 +127,9 @@ class ReplyExchange : public ::testing::TestWithParam<bool> {
   size_t Waits() const {
     return static_cast<size_t>(OverTcp() ? transport_->Count("receive") : transport_->reads - 1);
   }
+
+  // Serial reads that fail, by number (the drain is read 0).
+  std::map<int, int32_t> readFailures_;
 
   static constexpr char kTcpBoard[] = "127.0.1.40";
   VirtualClock clock_;
