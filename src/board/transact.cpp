@@ -29,10 +29,11 @@ constexpr std::chrono::milliseconds kReconnectBound{2000};
 constexpr std::chrono::milliseconds kReconnectPause{10000};
 
 // The answer of a reply that has ended: refused when it is shorter than its
-// layout, else checked and decoded up to its extent.
+// layout, or longer than the link carries, else checked and decoded up to its
+// extent.
 int32_t Conclude(DeviceManager& manager, const GatheredReply& reply, ReplyState state,
                  const uint8_t* command, uint32_t length, std::string& result, int32_t mode) {
-  if (reply.Answers(command) && state == ReplyState::kShort) {
+  if (reply.Answers() && (state == ReplyState::kShort || state == ReplyState::kTooLong)) {
     return RefuseShortReply(command, result);
   }
   return CheckReply(manager, command, length, reply.reply(), result, mode);
@@ -70,7 +71,7 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
   const int32_t written = transport_->SerialWrite(connection, command, length);
   if (written != kNoError) return written;
 
-  GatheredReply reply;
+  GatheredReply reply(command, length, LineEnd::kRequired);
   int32_t triesLeft = (command[0] == kOpcodeSet && command[1] == kSetLanType)
                           ? kPollsBeforeResendLanType
                           : kPollsBeforeResend;
@@ -83,12 +84,12 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
     readFailed =
         transport_->SerialRead(connection, reply.end(), reply.room(), &received) == kReadFailed;
     reply.Added(received);
-    reply.SetAsideOtherReplies(command);
+    state = reply.Judge(received > 0 ? Ending::kOpen : Ending::kPaused);
     if (triesLeft < 0) {
       if (resendPassed) break;
       // An answer that has begun is waited for, never asked for again: the
       // board would carry the command out twice.
-      if (!reply.Answers(command)) {
+      if (!reply.Answers()) {
         transport_->SerialWrite(connection, command, length);
         clock_->Sleep(kPollInterval);
       }
@@ -96,29 +97,32 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
       resendPassed = true;
     }
     --triesLeft;
-    if (reply.IsErrorReply()) break;
-    if (!reply.Answers(command)) {
+    if (state == ReplyState::kError) break;
+    if (!reply.Answers()) {
       if (reply.room() == 0) reply.Restart();
       continue;
     }
     if (readFailed) return kReadFailed;
-    state = reply.Judge(command, length, LineEnd::kRequired, Ending::kOpen);
     if (state == ReplyState::kWhole) break;
-    // The buffer is full and the answer has not ended.
-    if (state == ReplyState::kShort) return kReadFailed;
+    // The buffer is full and the answer has not ended, or it cannot fit.
+    if (state == ReplyState::kShort || state == ReplyState::kTooLong) return kReadFailed;
   }
   if (readFailed) return kReadFailed;
-  if (!reply.Answers(command)) {
-    // Nothing answered, or a line that is not this command's answer.
-    return reply.Whole() ? Conclude(*this, reply, ReplyState::kWhole, command, length, result, mode)
-                         : kNoCompleteReply;
+  if (state != ReplyState::kWhole && state != ReplyState::kError) {
+    // The waits ran out: what stands is judged as ended, which may still
+    // find an answer behind a reply cut short.
+    state = reply.Judge(Ending::kCut);
   }
-  // The waits ran out with the answer still open.
-  if (state != ReplyState::kWhole) {
-    state = reply.Judge(command, length, LineEnd::kRequired, Ending::kCut);
+  if (!reply.Answers()) {
+    // Nothing answered, or a line that is not this command's answer.
+    return state == ReplyState::kError || reply.Whole()
+               ? Conclude(*this, reply, ReplyState::kWhole, command, length, result, mode)
+               : kNoCompleteReply;
   }
   // An answer that never ended: -23; one that ended short is refused.
-  if (state == ReplyState::kShort && !reply.Whole()) return kReadFailed;
+  if (state == ReplyState::kTooLong || (state == ReplyState::kShort && !reply.Whole())) {
+    return kReadFailed;
+  }
   return Conclude(*this, reply, state, command, length, result, mode);
 }
 
@@ -157,7 +161,7 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
     if (code != kNoError) lastTransportFailure = transport_->lastTcpFailure();
     return code;
   };
-  GatheredReply reply;
+  GatheredReply reply(command, length, LineEnd::kOptional);
   ReplyState state = ReplyState::kGathering;
   bool heard = false;
   // Receives until the reply is whole, for at most one receive bound
@@ -180,7 +184,6 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
           transport_->TcpReceive(connection, reply.end(), static_cast<int32_t>(reply.room()),
                                  &received, quiet ? std::chrono::milliseconds{0} : left);
       reply.Added(received);
-      reply.SetAsideOtherReplies(command);
       heard = heard || received > 0;
       if (code != kNoError) {
         failure = code;
@@ -190,11 +193,11 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
         if (quiet) ending = Ending::kQuiet;
         break;
       }
-      state = reply.Judge(command, length, LineEnd::kOptional, Ending::kOpen);
-      if (state == ReplyState::kWhole || state == ReplyState::kShort) return kNoError;
+      state = reply.Judge(Ending::kOpen);
+      if (state != ReplyState::kGathering && state != ReplyState::kAwaitsQuiet) return kNoError;
     }
     // Nothing more comes in this gathering: what stands is judged as ended.
-    state = reply.Judge(command, length, LineEnd::kOptional, ending);
+    state = reply.Judge(ending);
     return failure;
   };
 
@@ -210,7 +213,7 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
     if (const int32_t code = send(); code != kNoError) return code;
     gather();
   }
-  if (!reply.Answers(command)) {
+  if (!reply.Answers()) {
     if (const int32_t code = send(); code != kNoError) return code;
     gather();
   }

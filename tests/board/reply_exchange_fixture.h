@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ class ReplyExchange : public ::testing::TestWithParam<bool> {
   void NewBoard() {
     clock_.now = {};
     transport_ = std::make_unique<ScriptedTransport>();
+    transport_->readFailures = readFailures_;
     manager_ = std::make_unique<DeviceManager>(*transport_, clock_);
     serialBoard_.serialHandle = 10;
     if (OverTcp()) {
@@ -115,6 +117,9 @@ class ReplyExchange : public ::testing::TestWithParam<bool> {
   size_t Waits() const {
     return static_cast<size_t>(OverTcp() ? transport_->Count("receive") : transport_->reads - 1);
   }
+
+  // Serial reads that fail, by number (the drain is read 0).
+  std::map<int, int32_t> readFailures_;
 
   static constexpr char kTcpBoard[] = "127.0.1.40";
   VirtualClock clock_;

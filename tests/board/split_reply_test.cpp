@@ -3,6 +3,8 @@
 // short. On either link every way of cutting a reply gives the answer of the
 // whole reply, and the command goes out once. Data may hold 0D 0A, and a cut
 // just after them must not pass for the reply's end.
+#include <memory>
+
 #include "reply_exchange_fixture.h"
 
 namespace pinwright {
@@ -218,7 +220,17 @@ TEST_P(SplitReply, AShortReplyIsRefused) {
     EXPECT_EQ(Exchange(c, {c.reply}, result), c.code);
     EXPECT_EQ(result, c.answer);
     EXPECT_EQ(CommandsSent(), 1u) << "a begun reply is never asked for again";
-    if (!OverTcp()) {
+    if (OverTcp()) {
+      // Refused as soon as its bytes show it short; one with fewer bytes
+      // than its layout may still be coming until the receive bound passes.
+      auto buffer = std::make_unique<ReplyBuffer>();
+      std::copy(c.reply.begin(), c.reply.end(), buffer->begin());
+      const uint32_t layout =
+          ExpectedReplyLength(c.command.data(), static_cast<uint32_t>(c.command.size()),
+                              Reply{*buffer, static_cast<uint32_t>(c.reply.size())}) -
+          2;
+      EXPECT_LT(clock_.now, milliseconds(c.reply.size() >= layout ? 500 : 5500));
+    } else {
       EXPECT_EQ(Waits(), 73u) << "its CR LF may be data: the waits run out";
     }
   }

@@ -61,6 +61,13 @@ bool BeginsReply(uint8_t opcode, uint8_t code) {
   }
 }
 
+uint32_t TextReplyStart(uint8_t opcode, uint8_t code) {
+  if (opcode == kOpcodeQuery && (code == kQueryWifiSsid || code == kQueryWifi)) return 2;
+  // After the 00 that opens the text.
+  if (opcode == kOpcodeSet && (code == kSetWifiSsid || code == kSetWifiPassword)) return 3;
+  return 0;
+}
+
 uint32_t OwnReplyLength(const Reply& gathered) {
   const uint8_t head[] = {ReplyByte(gathered, 0), ReplyByte(gathered, 1)};
   switch (head[0]) {

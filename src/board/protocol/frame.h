@@ -60,6 +60,10 @@ uint32_t LengthThroughTextEnd(const Reply& gathered, uint32_t from);
 // of that family's codes (the reboot's: 0D).
 bool BeginsReply(uint8_t opcode, uint8_t code);
 
+// Where the text of a reply that carries one (a wifi name, the echo of a set
+// wifi SSID or password) begins, or 0 for a reply of another kind.
+uint32_t TextReplyStart(uint8_t opcode, uint8_t code);
+
 // The length, CR LF included, that a reply's own layout fixes, read from its
 // first bytes: how much of a late reply to another command to set aside. 0
 // where no layout fixes one; such a reply ends at its line end.

@@ -2,15 +2,42 @@
 
 #include <algorithm>
 
+#include "board/protocol/read.h"
+
 namespace pinwright {
 namespace {
 
 constexpr uint32_t kLineEndSize = 2;
 constexpr uint32_t kEcho = 2;
+// An EEPROM read reply: 02 03, two bytes, the count, then the data.
+constexpr uint32_t kEepromHeader = 6;
+// No reply holds more data than fit the buffer after that header.
+constexpr uint32_t kMostEepromData = kReplyBufferSize - kEepromHeader;
+// What OtherReplySize answers for bytes that begin no reply.
+constexpr uint32_t kNoReply = ~uint32_t{0};
 
 bool IsOpcode(uint8_t byte) { return byte >= kOpcodeRead && byte <= kOpcodeReboot; }
 
+bool IsEepromRead(const uint8_t* head) { return head[0] == kOpcodeRead && head[1] == kReadEeprom; }
+
+// Of an EEPROM read command or its reply's header alike.
+uint32_t EepromCount(const uint8_t* head) { return head[4] * 256U + head[5]; }
+
+bool LineEndIn(const uint8_t* bytes, uint32_t count, uint32_t at) {
+  return at + 1 < count && bytes[at] == 0x0D && bytes[at + 1] == 0x0A;
+}
+
+uint32_t EndOfLine(const uint8_t* bytes, uint32_t count, uint32_t from) {
+  for (uint32_t at = from; at + 1 < count; ++at) {
+    if (LineEndIn(bytes, count, at)) return at + kLineEndSize;
+  }
+  return 0;
+}
+
 }  // namespace
+
+GatheredReply::GatheredReply(const uint8_t* command, uint32_t length, LineEnd lineEnd)
+    : command_(command), length_(length), lineEnd_(lineEnd) {}
 
 void GatheredReply::Restart() {
   count_ = 0;
@@ -19,112 +46,254 @@ void GatheredReply::Restart() {
   lastSkipped_ = 0;
 }
 
+uint32_t GatheredReply::EndOfLineFrom(uint32_t from) const {
+  return EndOfLine(bytes_.data(), count_, from);
+}
+
 void GatheredReply::Drop(uint32_t count, bool atReplyStart) {
+  count = std::min(count, count_);
   const auto last = bytes_.begin() + count_;
   count_ = static_cast<uint32_t>(std::copy(bytes_.begin() + count, last, bytes_.begin()) -
                                  bytes_.begin());
   atReplyStart_ = atReplyStart;
 }
 
-uint32_t GatheredReply::EndOfLineFrom(uint32_t from) const {
-  for (uint32_t at = from; at + 1 < count_; ++at) {
-    if (LineEndAt(at)) return at + kLineEndSize;
-  }
-  return 0;
+void GatheredReply::DropReply(uint32_t count) {
+  // What follows a reply begins a line of its own.
+  lastSkipped_ = 0;
+  Drop(count, true);
 }
 
-uint32_t GatheredReply::ForeignReplySize() const {
+ReplyState GatheredReply::WholeAt(uint32_t extent) {
+  extent_ = extent;
+  return ReplyState::kWhole;
+}
+
+// 'E' and one byte, and on a serial line CR LF right after them. Over TCP the
+// two bytes alone at the end of what came are the error reply too.
+GatheredReply::Front GatheredReply::ErrorReplyAtFront() const {
+  if (count_ < kEcho) return Front::kOpen;
+  if (count_ == kEcho) return lineEnd_ == LineEnd::kOptional ? Front::kError : Front::kOpen;
+  if (bytes_[kEcho] != 0x0D) return Front::kEmpty;
+  if (count_ == kEcho + 1) return Front::kOpen;
+  return bytes_[kEcho + 1] == 0x0A ? Front::kError : Front::kEmpty;
+}
+
+uint32_t GatheredReply::OtherReplySize(bool more) const {
+  const uint8_t* const b = bytes_.data();
+  if (IsEepromRead(b)) {
+    if (count_ < kEepromHeader) return 0;
+    if (EepromCount(b) > kMostEepromData) return kNoReply;
+  }
+  if (const uint32_t text = TextReplyStart(b[0], b[1]); text != 0) {
+    // A text without its 00 ends at its line end: its end is never looked
+    // for in what follows.
+    for (uint32_t at = kEcho; at < count_; ++at) {
+      if (at >= text && b[at] == 0x00) return LineEndAt(at + 1) ? at + 1 + kLineEndSize : at + 1;
+      if (LineEndAt(at)) return at + kLineEndSize;
+    }
+    return 0;
+  }
   const uint32_t full = OwnReplyLength(Reply{bytes_, count_});
   // No layout fixes its length: it goes through its line end.
   if (full == 0) return EndOfLineFrom(kEcho);
   const uint32_t body = full - kLineEndSize;
   if (count_ < body) return 0;
-  return LineEndAt(body) ? body + kLineEndSize : body;
+  if (const uint32_t answer = CutShortAt(body); answer != 0) return answer;
+  if (LineEndAt(body)) return full;
+  if (lineEnd_ == LineEnd::kRequired) {
+    // A serial reply ends with CR LF right after its layout's bytes: one
+    // whose layout holds a CR LF and that is not followed by one was cut
+    // short there, and what follows may be the answer.
+    const uint32_t inner = EndOfLineFrom(kEcho);
+    if (inner != 0 && inner <= body + 1) return count_ < full && more ? 0 : inner;
+  }
+  return body;
 }
 
-void GatheredReply::SetAsideOtherReplies(const uint8_t* command) {
+void GatheredReply::SkipNoise() {
+  // Up to the next byte that may begin a reply.
+  uint32_t skip = 0;
+  bool atReplyStart = false;
+  do {
+    const uint8_t byte = bytes_[skip++];
+    atReplyStart = lastSkipped_ == 0x0D && byte == 0x0A;
+    lastSkipped_ = byte;
+  } while (skip < count_ && !IsOpcode(bytes_[skip]) &&
+           !(atReplyStart && bytes_[skip] == kErrorReply));
+  Drop(skip, atReplyStart);
+}
+
+GatheredReply::Front GatheredReply::SetAside(bool more) {
   while (count_ > 0) {
-    if (Answers(command) || (IsErrorReply() && atReplyStart_)) return;
-    if (IsOpcode(bytes_[0])) {
+    if (Answers()) {
+      // A count that no reply can hold is no answer, unless it is the count
+      // this command asked for.
+      const bool noReply = IsEepromRead(command_) && count_ >= kEepromHeader &&
+                           EepromCount(bytes_.data()) > kMostEepromData &&
+                           EepromCount(bytes_.data()) != EepromCount(command_);
+      if (!noReply) return Front::kAnswer;
+    } else if (atReplyStart_ && bytes_[0] == kErrorReply) {
+      const Front error = ErrorReplyAtFront();
+      if (error != Front::kEmpty) return error;
+    } else if (IsOpcode(bytes_[0])) {
       // Its code decides what it is, and may still be on its way.
-      if (count_ < kEcho) return;
+      if (count_ < kEcho) return Front::kOpen;
       if (BeginsReply(bytes_[0], bytes_[1])) {
-        const uint32_t size = ForeignReplySize();
-        if (size == 0) return;
-        lastSkipped_ = 0;
-        Drop(size, true);
-        continue;
+        const uint32_t size = OtherReplySize(more);
+        if (size == 0) return Front::kOpen;
+        if (size != kNoReply) {
+          DropReply(size);
+          continue;
+        }
       }
     }
-    // Noise, up to the next byte that may begin a reply.
-    uint32_t skip = 0;
-    bool atReplyStart = false;
-    do {
-      const uint8_t byte = bytes_[skip++];
-      atReplyStart = lastSkipped_ == 0x0D && byte == 0x0A;
-      lastSkipped_ = byte;
-    } while (skip < count_ && !IsOpcode(bytes_[skip]) &&
-             !(atReplyStart && bytes_[skip] == kErrorReply));
-    Drop(skip, atReplyStart);
+    SkipNoise();
   }
+  return Front::kEmpty;
 }
 
-ReplyState GatheredReply::WholeAt(uint32_t extent) {
-  // The echo is part of every reply, also where the layout's line end
-  // would stand inside it (the reboot's 06 0D).
-  extent_ = std::max(extent, kEcho);
-  return ReplyState::kWhole;
-}
-
-ReplyState GatheredReply::Judge(const uint8_t* command, uint32_t length, LineEnd lineEnd,
-                                Ending ending) {
-  extent_ = 0;
-  const bool more = ending == Ending::kOpen && room() > 0;
-  if (!Answers(command)) {
-    if (!IsErrorReply()) return ReplyState::kGathering;
-    // 'E' and one byte; on a serial line CR LF after them.
-    if (LineEndAt(kEcho)) return WholeAt(kEcho + kLineEndSize);
-    if (lineEnd == LineEnd::kOptional && count_ >= kEcho) return WholeAt(kEcho);
-    return more ? ReplyState::kGathering : ReplyState::kShort;
+GatheredReply::Measure GatheredReply::MeasureAnswer(const ReplyBuffer& bytes, uint32_t count,
+                                                    Ending ending) const {
+  const bool more =
+      (ending == Ending::kOpen || ending == Ending::kPaused) && count < kReplyBufferSize;
+  const auto whole = [](uint32_t end, uint32_t body) {
+    // The echo is part of every reply, also where the layout's line end
+    // would stand inside it (the reboot's 06 0D).
+    return Measure{ReplyState::kWhole, std::max(end, kEcho), body};
+  };
+  const uint8_t* const b = bytes.data();
+  if (IsEepromRead(command_) && count >= kEepromHeader) {
+    const uint32_t longest = kMostEepromData - (lineEnd_ == LineEnd::kRequired ? kLineEndSize : 0);
+    if (EepromCount(b) > longest) return {ReplyState::kTooLong, 0, 0};
   }
-  const uint32_t full = ExpectedReplyLength(command, length, Reply{bytes_, count_});
+  const uint32_t full = ExpectedReplyLength(command_, length_, Reply{bytes, count});
   const uint32_t body = full == 0 ? 0 : full - kLineEndSize;
-  if (lineEnd == LineEnd::kRequired) {
-    // A write's acknowledgement may carry more than its layout reads.
-    return JudgeSerial(body, command[0] == kOpcodeWrite, more);
+  const bool endsInLineEnd = count >= 3 && LineEndIn(b, count, count - 2);
+  const Measure open{more ? ReplyState::kGathering : ReplyState::kShort, 0, body};
+  if (lineEnd_ == LineEnd::kRequired) {
+    // It ends at the first CR LF at or after its layout's bytes; what a
+    // board adds before that is never read.
+    if (body == 0) return endsInLineEnd ? whole(count, 0) : open;
+    const uint32_t end = count >= body ? EndOfLine(b, count, body) : 0;
+    return end != 0 ? whole(end, body) : open;
   }
-  return JudgeTcp(body, ending, more);
-}
-
-ReplyState GatheredReply::JudgeSerial(uint32_t body, bool atLeast, bool more) {
   if (body == 0) {
-    if (Whole()) return WholeAt(count_);
-  } else if (atLeast) {
-    if (const uint32_t end = EndOfLineFrom(body); end != 0) return WholeAt(end);
-  } else if (LineEndAt(body)) {
-    return WholeAt(body + kLineEndSize);
+    // Its end is a CR LF that ends a piece, or the quiet after it.
+    if (endsInLineEnd || ending == Ending::kQuiet) return whole(count, 0);
+    return {more ? ReplyState::kAwaitsQuiet : ReplyState::kShort, 0, 0};
   }
-  return more ? ReplyState::kGathering : ReplyState::kShort;
-}
-
-ReplyState GatheredReply::JudgeTcp(uint32_t body, Ending ending, bool more) {
-  if (body == 0) {
-    // Its end is a CR LF that ends a piece, or the quiet after it; a reply
-    // still running when the waits end is no reply.
-    if (Whole() || ending == Ending::kQuiet) return WholeAt(count_);
-    return more ? ReplyState::kAwaitsQuiet : ReplyState::kShort;
-  }
-  if (count_ < body) return more ? ReplyState::kGathering : ReplyState::kShort;
-  if (count_ == body) {
+  if (count < body) return open;
+  if (count == body) {
     // Data may end in 0D 0A, or in a CR whose LF is on its way: only the
     // quiet after them tells a whole reply from a short one's line end.
-    const bool endsLikeLine = bytes_[body - 1] == 0x0D ||
-                              (body >= 2 && bytes_[body - 2] == 0x0D && bytes_[body - 1] == 0x0A);
-    return endsLikeLine && more ? ReplyState::kAwaitsQuiet : WholeAt(body);
+    const bool endsLikeLine =
+        b[body - 1] == 0x0D || (body >= 2 && b[body - 2] == 0x0D && b[body - 1] == 0x0A);
+    return endsLikeLine && more ? Measure{ReplyState::kAwaitsQuiet, 0, body} : whole(body, body);
   }
   // One data byte missing: the reply's own CR LF straddles the layout's end.
-  if (bytes_[body - 1] == 0x0D && bytes_[body] == 0x0A) return ReplyState::kShort;
-  return WholeAt(LineEndAt(body) ? body + kLineEndSize : body);
+  if (b[body - 1] == 0x0D && b[body] == 0x0A) return {ReplyState::kShort, 0, body};
+  return whole(LineEndIn(b, count, body) ? body + kLineEndSize : body, body);
+}
+
+GatheredReply::Measure GatheredReply::MeasureAnswerBehind(uint32_t at) const {
+  const Measure none{ReplyState::kShort, 0, 0};
+  if (at + 1 >= count_ || bytes_[at] != command_[0] || bytes_[at + 1] != command_[1]) return none;
+  ReplyBuffer probe{};
+  const uint32_t count = count_ - at;
+  std::copy(bytes_.begin() + at, bytes_.begin() + count_, probe.begin());
+  // Behind other bytes only the strict form proves it: an EEPROM read's
+  // count the one asked for, its layout's bytes, then CR LF (over TCP also
+  // nothing).
+  if (IsEepromRead(command_) &&
+      (count < kEepromHeader || EepromCount(probe.data()) != EepromCount(command_))) {
+    return none;
+  }
+  const Measure answer = MeasureAnswer(probe, count, Ending::kCut);
+  if (answer.state != ReplyState::kWhole) return none;
+  // With no fixed length, whole only where its CR LF ends what came.
+  if (answer.body == 0) return {ReplyState::kWhole, at + answer.end, 0};
+  if (LineEndIn(probe.data(), count, answer.body)) {
+    return {ReplyState::kWhole, at + answer.body + kLineEndSize, answer.body};
+  }
+  if (lineEnd_ == LineEnd::kOptional && count == answer.body) {
+    return {ReplyState::kWhole, at + count, answer.body};
+  }
+  return none;
+}
+
+uint32_t GatheredReply::CutShortAt(uint32_t body) const {
+  for (uint32_t at = kEcho; at < std::min(body, count_); ++at) {
+    if (!LineEndAt(at)) continue;
+    const uint32_t next = at + kLineEndSize;
+    const Measure answer = MeasureAnswerBehind(next);
+    if (answer.state == ReplyState::kWhole && next + answer.body > body) return next;
+  }
+  return 0;
+}
+
+uint32_t GatheredReply::AnswerAtEnd() const {
+  for (uint32_t at = kEcho; at + 1 < count_; ++at) {
+    const Measure answer = MeasureAnswerBehind(at);
+    if (answer.state == ReplyState::kWhole && answer.end == count_) return at;
+  }
+  return 0;
+}
+
+bool GatheredReply::TakeAnswerAtEnd() {
+  const uint32_t at = AnswerAtEnd();
+  if (at != 0) DropReply(at);
+  return at != 0;
+}
+
+ReplyState GatheredReply::JudgeAnswer(Ending ending, bool& restart) {
+  const Measure answer = MeasureAnswer(bytes_, count_, ending);
+  if (answer.state == ReplyState::kTooLong) return answer.state;
+  // A CR LF inside the layout's bytes with a whole answer right behind it
+  // whose layout runs past this one's: this one was cut short (the board
+  // reset), and the board has answered again.
+  if (const uint32_t at = answer.body != 0 ? CutShortAt(answer.body) : 0; at != 0) {
+    DropReply(at);
+    restart = true;
+    return ReplyState::kGathering;
+  }
+  if (answer.state == ReplyState::kWhole) return WholeAt(answer.end);
+  // Not ended: when its bytes stop, a whole answer at their end tells that
+  // this one was cut short.
+  if ((ending != Ending::kOpen || answer.state == ReplyState::kShort) && TakeAnswerAtEnd()) {
+    restart = true;
+    return ReplyState::kGathering;
+  }
+  return answer.state;
+}
+
+ReplyState GatheredReply::Judge(Ending ending) {
+  extent_ = 0;
+  const bool more = ending == Ending::kOpen && room() > 0;
+  for (;;) {
+    switch (SetAside(more)) {
+      case Front::kEmpty:
+        return ReplyState::kGathering;
+      case Front::kError:
+        extent_ = LineEndAt(kEcho) ? kEcho + kLineEndSize : kEcho;
+        return ReplyState::kError;
+      case Front::kAnswer: {
+        bool restart = false;
+        const ReplyState state = JudgeAnswer(ending, restart);
+        if (!restart) return state;
+        break;
+      }
+      case Front::kOpen:
+        // A reply to something else, not yet borne out by its bytes. When
+        // they stop with a whole answer at their end, it was cut short.
+        if (ending != Ending::kOpen) {
+          if (TakeAnswerAtEnd()) break;
+          return ReplyState::kGathering;
+        }
+        return lineEnd_ == LineEnd::kOptional && AnswerAtEnd() != 0 ? ReplyState::kAwaitsQuiet
+                                                                    : ReplyState::kGathering;
+    }
+  }
 }
 
 }  // namespace pinwright

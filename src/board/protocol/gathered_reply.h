@@ -3,6 +3,13 @@
 // the ones before it. What the board sends is cut into replies by the layouts
 // of the reply frame and its family, never by where a line seems to end: a
 // CR LF inside data is data.
+//
+// The answer comes first. What stands in front of it is set aside only as far
+// as its own bytes prove it to be something else: a reply to another command
+// once its layout's bytes are in, the board's error reply once it is whole,
+// line noise byte by byte. A claim its bytes do not bear out (a count no reply
+// can hold, a reply cut short by a reset, a line that merely begins with 'E')
+// never costs the answer behind it.
 #pragma once
 
 #include <cstdint>
@@ -15,66 +22,105 @@ namespace pinwright {
 // missing: boards behind some network stacks leave it out.
 enum class LineEnd { kRequired, kOptional };
 
-// Whether more may still come in this gathering: no (kCut: the waits or the
-// buffer ran out) or, over TCP, no byte followed within the quiet time.
-enum class Ending { kOpen, kQuiet, kCut };
+// How the gathering stands when its bytes are judged.
+enum class Ending {
+  kOpen,    // bytes have just come, and more may follow
+  kPaused,  // serial: a poll brought nothing, and the waits go on
+  kQuiet,   // TCP: nothing followed within the quiet time; the gathering ends
+  kCut,     // the waits or the buffer ran out
+};
 
 enum class ReplyState {
-  kGathering,    // more bytes are needed
-  kAwaitsQuiet,  // TCP: its bytes do not tell whether more belong to it
-  kWhole,        // ends where Judge found; what follows is a leftover
-  kShort,        // ended shorter than its layout: nothing of it may be decoded
+  kGathering,    // more bytes are needed; nothing answers yet
+  kAwaitsQuiet,  // TCP: only the quiet after its bytes tells where it ends
+  kWhole,        // the answer, ending where Judge found; what follows is left over
+  kShort,        // the answer ended shorter than its layout: nothing of it is decoded
+  kTooLong,      // the answer's header claims more than the link can carry
+  kError,        // the board's error reply, whole
 };
 
 class GatheredReply {
  public:
+  // `command`: the `length` bytes sent, which must outlive the gathering.
+  GatheredReply(const uint8_t* command, uint32_t length, LineEnd lineEnd);
+
   // Where the next piece goes, and how many bytes still fit.
   uint8_t* end() { return bytes_.data() + count_; }
   uint32_t room() const { return kReplyBufferSize - count_; }
   void Added(uint32_t count) { count_ += count < room() ? count : room(); }
   // Set aside what was gathered: the next piece starts a new reply.
   void Restart();
-  // Drops what stands in front of this command's answer: a reply to another
-  // command, by its own layout (through its CR LF when one follows), and
-  // byte by byte whatever no reply begins with. The board's error reply
-  // counts only where a reply can begin: first in the exchange, or after a
-  // line end or a reply set aside; an 'E' inside a status line is noise.
-  void SetAsideOtherReplies(const uint8_t* command);
 
-  // At least 3 bytes, the last two CR LF: the last piece ended a line.
-  bool Whole() const {
-    return count_ >= 3 && bytes_[count_ - 2] == 0x0D && bytes_[count_ - 1] == 0x0A;
-  }
+  // Sets aside what stands in front of the answer, then says where the
+  // answer stands. A kWhole answer fixes how far reply() goes.
+  ReplyState Judge(Ending ending);
+
   // Its first two bytes repeat the command's: the answer to it has begun.
-  bool Answers(const uint8_t* command) const {
-    return count_ >= 2 && bytes_[0] == command[0] && bytes_[1] == command[1];
+  bool Answers() const {
+    return count_ >= 2 && bytes_[0] == command_[0] && bytes_[1] == command_[1];
   }
-  bool IsErrorReply() const { return count_ >= 1 && bytes_[0] == kErrorReply; }
-
-  // Where this command's answer (`length` bytes of `command` sent) stands,
-  // given how the gathering has ended. A kWhole answer fixes how far
-  // reply() goes.
-  ReplyState Judge(const uint8_t* command, uint32_t length, LineEnd lineEnd, Ending ending);
+  // At least 3 bytes, the last two CR LF: the last piece ended a line.
+  bool Whole() const { return EndsInLineEnd(count_); }
 
   // The reply as far as it goes: up to its extent once it is whole.
   Reply reply() const { return Reply{bytes_, extent_ != 0 ? extent_ : count_}; }
 
  private:
-  // `more`: bytes may still come in this gathering.
-  ReplyState JudgeSerial(uint32_t body, bool atLeast, bool more);
-  ReplyState JudgeTcp(uint32_t body, Ending ending, bool more);
-  ReplyState WholeAt(uint32_t extent);
+  enum class Front { kEmpty, kOpen, kAnswer, kError };
+  // What an answer's bytes so far make of it: whole up to `end`, not yet
+  // ended, ended short, or longer than the link can carry. `body`: its
+  // layout's bytes before the line end, 0 where no layout fixes them.
+  struct Measure {
+    ReplyState state;
+    uint32_t end;
+    uint32_t body;
+  };
+
+  // Drops replies to other commands, line noise and the board's own lines
+  // from the front, and says what stands there then. `more`: bytes may
+  // follow at once.
+  Front SetAside(bool more);
+  // The board's error reply at the front: kError once whole, kOpen while
+  // more may complete it, kEmpty when it is a line of the board's own.
+  Front ErrorReplyAtFront() const;
+  // A reply to another command at the front: how many bytes it takes; 0
+  // while they are not all in, or may be followed by more that tell;
+  // kNoReply when its bytes are no reply.
+  uint32_t OtherReplySize(bool more) const;
+  void SkipNoise();
+  ReplyState JudgeAnswer(Ending ending, bool& restart);
+  // This command's answer in the first `count` of `bytes`.
+  Measure MeasureAnswer(const ReplyBuffer& bytes, uint32_t count, Ending ending) const;
+  // The answer that begins at byte `at`, whole only in its strict form,
+  // which alone proves it behind other bytes; its end counts from byte 0.
+  Measure MeasureAnswerBehind(uint32_t at) const;
+  // Where a whole answer begins right behind a CR LF inside the first
+  // `body` bytes, its layout running past them: the reply in front of it was
+  // cut short. 0 when there is none.
+  uint32_t CutShortAt(uint32_t body) const;
+  // Where a whole answer begins that ends with the last byte received, 0
+  // when none does.
+  uint32_t AnswerAtEnd() const;
+  // Drops what stands in front of it.
+  bool TakeAnswerAtEnd();
+
   bool LineEndAt(uint32_t at) const {
     return at + 1 < count_ && bytes_[at] == 0x0D && bytes_[at + 1] == 0x0A;
+  }
+  bool EndsInLineEnd(uint32_t count) const {
+    return count >= 3 && bytes_[count - 2] == 0x0D && bytes_[count - 1] == 0x0A;
   }
   // Where the first CR LF from `from` on ends, or 0.
   uint32_t EndOfLineFrom(uint32_t from) const;
   // Drops the first `count` bytes; `atReplyStart` tells what may follow.
   void Drop(uint32_t count, bool atReplyStart);
-  // A reply to another command at the front: how many bytes it takes, 0
-  // while they are not all in.
-  uint32_t ForeignReplySize() const;
+  // Drops a reply of `count` bytes: a reply may begin right after it.
+  void DropReply(uint32_t count);
+  ReplyState WholeAt(uint32_t extent);
 
+  const uint8_t* const command_;
+  const uint32_t length_;
+  const LineEnd lineEnd_;
   // Zero-filled: no command starts with 00.
   ReplyBuffer bytes_{};
   uint32_t count_ = 0;

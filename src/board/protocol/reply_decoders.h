@@ -24,8 +24,8 @@ uint32_t ReadReplyLength(const uint8_t* command, const Reply& gathered);
 uint32_t WriteReplyLength(const uint8_t* command);
 uint32_t QueryReplyLength(const uint8_t* command, const Reply& gathered);
 // A set reply repeats its command, whose length its code fixes but for the
-// texts, which end at their closing 00. From the reply's own bytes, for a
-// late reply to a command that is not at hand.
+// texts (0: no fixed length). From the reply's own bytes, for a late reply
+// to a command that is not at hand.
 uint32_t SetReplyLength(const Reply& gathered);
 
 }  // namespace pinwright

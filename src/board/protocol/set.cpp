@@ -90,8 +90,6 @@ bool IsMacAddress(const std::string& text) {
   return true;
 }
 
-constexpr uint8_t kSetWifiSsid = 0x07;
-constexpr uint8_t kSetWifiPassword = 0x08;
 // Bytes sent per set code, opcode through LF; 0 for the texts.
 constexpr std::array<uint8_t, kLastSetCode + 1> kSetLengths = {0,  5, 5, 5, 8, 8, 6, 0, 0, 10,
                                                                10, 5, 8, 5, 6, 6, 6, 6, 5, 5};
@@ -100,10 +98,7 @@ constexpr std::array<uint8_t, kLastSetCode + 1> kSetLengths = {0,  5, 5, 5, 8, 8
 
 uint32_t SetReplyLength(const Reply& gathered) {
   const uint8_t code = ReplyByte(gathered, 1);
-  if (code >= kSetLengths.size()) return 0;
-  if (code != kSetWifiSsid && code != kSetWifiPassword) return kSetLengths[code];
-  // 00, the text, 00: the text ends at the first 00 after the opening one.
-  return LengthThroughTextEnd(gathered, 3);
+  return code < kSetLengths.size() ? kSetLengths[code] : 0;
 }
 
 int32_t EncodeSetBoolean(DeviceManager& manager, const std::string& value, CommandBuffer& buffer,

@@ -26,6 +26,9 @@ class DeviceManager;
 
 // Set codes run from 01 (cursoron) to this one (steppermode).
 inline constexpr uint8_t kLastSetCode = 0x13;
+// The set codes whose value is a text: 00, the text, 00.
+inline constexpr uint8_t kSetWifiSsid = 0x07;
+inline constexpr uint8_t kSetWifiPassword = 0x08;
 
 // The longest wifissid or wifipassword that fits the command at start 2.
 inline constexpr size_t kMaxSetText = kCommandBufferSize - 7;
