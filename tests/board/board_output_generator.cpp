@@ -71,6 +71,8 @@ struct Item {
   size_t missing = 0;
   // A reply that no layout fixes, whose end never comes.
   bool openEnded = false;
+  // A reply whose layout fixes its length, without its CR LF.
+  bool fixedWithoutLineEnd = false;
   // Where it comes in pieces, from its start.
   std::vector<size_t> cuts;
 };
@@ -224,9 +226,11 @@ Item WholeLateReply(Rng& rng) {
 }
 
 Item LateReplyWithoutLineEnd(Rng& rng) {
-  const Body body = DrawBody(rng, LayoutWithALineEnd(rng), false);
+  const Layout& layout = LayoutWithALineEnd(rng);
+  const Body body = DrawBody(rng, layout, false);
   Item item = ReplyItem(body.bytes);
   item.openEnded = !body.ended;
+  item.fixedWithoutLineEnd = layout.ends == Ends::kAfterData || layout.ends == Ends::kAfterCount;
   return item;
 }
 
@@ -399,12 +403,30 @@ bool HasAnOpenEndedReply(const Stream& s) {
                      [](const Item& item) { return item.openEnded; });
 }
 
-std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command) {
+// A serial board ends every reply with CR LF: there a reply without it
+// whose layout holds one is a short reply that ends at that CR LF, and what
+// follows it is read anew.
+bool HasASerialReplyEndingInItsData(const Stream& s) {
+  for (size_t item = 0; item < s.items.size(); ++item) {
+    const Item& reply = s.items[item];
+    const size_t end = s.EndOf(item);
+    const bool lineEndFollows =
+        end + 1 < s.bytes.size() && s.bytes[end] == kCr && s.bytes[end + 1] == kLf;
+    if (reply.fixedWithoutLineEnd && !lineEndFollows &&
+        HasLineEnd(Bytes(reply.bytes.begin() + 2, reply.bytes.end()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool overTcp) {
   if (HoldsTheCommandsHead(s, command)) return Rejection::kHoldsTheCommandsHead;
   if (HasAStrayReplyStart(s)) return Rejection::kStrayReplyStart;
   if (HasAnErrorReplyAtAReplyStart(s)) return Rejection::kErrorReplyAtAReplyStart;
   if (HasAFillableClaim(s)) return Rejection::kFillableClaim;
   if (HasAnOpenEndedReply(s)) return Rejection::kOpenEndedReply;
+  if (!overTcp && HasASerialReplyEndingInItsData(s)) return Rejection::kSerialReplyEndingInItsData;
   return std::nullopt;
 }
 
@@ -514,6 +536,8 @@ const char* RejectionName(Rejection rule) {
       return "fillable claim";
     case Rejection::kOpenEndedReply:
       return "open-ended reply";
+    case Rejection::kSerialReplyEndingInItsData:
+      return "serial reply ending in its data";
   }
   return "?";
 }
@@ -526,7 +550,7 @@ std::optional<BoardOutput> DrawBoardOutput(std::mt19937& rng, const StreamComman
     Bytes answer = command.answer;
     if (overTcp && OneIn(rng, 3)) answer.resize(answer.size() - 2);
     const Stream stream(DrawFront(rng, kind), answer);
-    if (const std::optional<Rejection> rule = BrokenRule(stream, command.command)) {
+    if (const std::optional<Rejection> rule = BrokenRule(stream, command.command, overTcp)) {
       ++rejections[static_cast<size_t>(*rule)];
       continue;
     }

@@ -61,8 +61,9 @@ enum class Rejection : uint8_t {
   kErrorReplyAtAReplyStart,
   kFillableClaim,
   kOpenEndedReply,
+  kSerialReplyEndingInItsData,
 };
-inline constexpr size_t kRejections = 5;
+inline constexpr size_t kRejections = 6;
 const char* RejectionName(Rejection rule);
 using RejectionCounts = std::array<size_t, kRejections>;
 
