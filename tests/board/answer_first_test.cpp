@@ -19,17 +19,9 @@ using test::Joined;
 using test::Pieces;
 using test::ReplyTo;
 
-const Case kQuery = {"firmware query",
-                     {0x04, 0x01, 0x0D, 0x0A, 0x00},
-                     {0x04, 0x01, 0x01, 0x00, 0x00, 0x10, 0x0D, 0x0A},
-                     kTypeOfDataNumber,
-                     "1.0.0.16"};
-const Case kSet = {"lcd enabled set", {0x05, 0x0B, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, "0"};
-const Case kWrite = {"output write",
-                     {0x03, 0x01, 0x0D, 0x01, 0x0D, 0x0A},
-                     {0x03, 0x01, 0x0D, 0x0A},
-                     kTypeOfDataNumber,
-                     ""};
+const Case& kQuery = test::kFirmwareQuery;
+const Case& kSet = test::kLcdEnabledSet;
+const Case& kWrite = test::kOutputWrite;
 const Case kInputRead = {"input read",
                          {0x02, 0x01, 0x0D, 0x0D, 0x0A},
                          {0x02, 0x01, 0x0D, 0x01, 0x0D, 0x0A},

@@ -31,6 +31,20 @@ struct Case {
   bool shortOverTcp = true;
 };
 
+// A query, a write and a set, each with the board's answer.
+inline const Case kFirmwareQuery = {"firmware query",
+                                    {0x04, 0x01, 0x0D, 0x0A, 0x00},
+                                    {0x04, 0x01, 0x01, 0x00, 0x00, 0x10, 0x0D, 0x0A},
+                                    kTypeOfDataNumber,
+                                    "1.0.0.16"};
+inline const Case kOutputWrite = {"output write",
+                                  {0x03, 0x01, 0x0D, 0x01, 0x0D, 0x0A},
+                                  {0x03, 0x01, 0x0D, 0x0A},
+                                  kTypeOfDataNumber,
+                                  ""};
+inline const Case kLcdEnabledSet = {
+    "lcd enabled set", {0x05, 0x0B, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, "0"};
+
 // `first`, then `second`.
 inline Bytes Joined(const Bytes& first, const Bytes& second) {
   Bytes joined = first;

@@ -20,23 +20,15 @@ using test::Pieces;
 using test::ReplyTo;
 using test::WithoutLineEnd;
 
-const Case kFirmware = {"firmware query",
-                        {0x04, 0x01, 0x0D, 0x0A, 0x00},
-                        {0x04, 0x01, 0x01, 0x00, 0x00, 0x10, 0x0D, 0x0A},
-                        kTypeOfDataNumber,
-                        "1.0.0.16"};
+const Case& kFirmware = test::kFirmwareQuery;
+const Case& kOutputWrite = test::kOutputWrite;
+const Case& kLcdEnabledSet = test::kLcdEnabledSet;
+
 const Case kEthernet = {"ethernet query",
                         {0x04, 0x03, 0x0D, 0x0A, 0x00},
                         {0x04, 0x03, 0xC0, 0xA8, 0x01, 0xB1, 0x0D, 0x0A},
                         kTypeOfDataNumber,
                         "192.168.1.177"};
-const Case kOutputWrite = {"output write",
-                           {0x03, 0x01, 0x0D, 0x01, 0x0D, 0x0A},
-                           {0x03, 0x01, 0x0D, 0x0A},
-                           kTypeOfDataNumber,
-                           ""};
-const Case kLcdEnabledSet = {
-    "lcd enabled set", {0x05, 0x0B, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, "0"};
 const Case kWifiName = {"wifi name", {0x04, 0x13, 0x0D, 0x0A, 0x00}, {}, kTypeOfDataNumber, ""};
 const Case kIicRead = {"i2c read", {0x02, 0x04, 0x48, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, ""};
 
