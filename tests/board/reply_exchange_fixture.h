@@ -86,6 +86,11 @@ class ReplyExchange : public ::testing::TestWithParam<bool> {
   // began; on a serial line the pieces are `gap` worth of polls apart.
   int32_t Exchange(const Case& c, const Pieces& pieces, std::string& result,
                    milliseconds gap = milliseconds(0)) {
+    NewBoard();
+    return ExchangeAgain(c, pieces, result, gap);
+  }
+  // A board of its own, connected at time 0, with nothing scripted yet.
+  void NewBoard() {
     clock_.now = {};
     transport_ = std::make_unique<ScriptedTransport>();
     transport_->readFailures = readFailures_;
@@ -95,7 +100,6 @@ class ReplyExchange : public ::testing::TestWithParam<bool> {
       Connection board(kTcpBoard);
       EXPECT_EQ(manager_->Connect(board), kNoError);
     }
-    return ExchangeAgain(c, pieces, result, gap);
   }
   // A further exchange with the same board, after what the ones before left.
   int32_t ExchangeAgain(const Case& c, const Pieces& pieces, std::string& result,
