@@ -2,7 +2,8 @@
 // (status lines, boot banners, late replies to other commands, EEPROM
 // headers no read can have, line noise), then the answer to this command,
 // cut into pieces that arrive with gaps. Only fronts whose own bytes tell
-// them apart from the answer are kept; the rules are in the .cpp.
+// them apart from the answer are kept; the rules are in
+// board_output_rules.cpp.
 #pragma once
 
 #include <array>
