@@ -82,6 +82,17 @@ Parsed CloseOn(const std::vector<std::string_view>& words) {
   return command;
 }
 
+// "tail off" or "tail HEX".
+Parsed Tail(const std::vector<std::string_view>& words) {
+  ControlCommand command{Kind::kTail};
+  if (words.size() != 2) return std::string("usage: tail off|HEX");
+  if (words[1] == "off") return command;
+  auto bytes = ParseHexPairs(words[1]);
+  if (!bytes) return std::string("tail bytes must be pairs of hexadecimal digits");
+  command.bytes = std::move(*bytes);
+  return command;
+}
+
 Parsed Bare(Kind kind, const std::vector<std::string_view>& words) {
   if (words.size() == 1) return ControlCommand{kind};
   return std::string(words[0]) + " takes no argument";
@@ -105,6 +116,8 @@ const char kControlHelp[] =
     "                     serial link keeps it)\n"
     "  noise off|HEX [MS] send these bytes (hexadecimal pairs, FE13) before every\n"
     "                     reply, on its link; with MS, the reply follows MS ms later\n"
+    "  tail off|HEX       send these bytes inside every reply, after its data and\n"
+    "                     before its closing CR LF (204F4B: \" OK\")\n"
     "  heartbeat on|off   send \"HB\" CR LF (48 42 0D 0A) every second on the TCP\n"
     "                     client's link and the pty, whatever comes in (silent too)\n"
     "  trickle on|off     over TCP, answer the wifi-name query (04 13) with 04 13 and\n"
@@ -179,6 +192,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "split") return Switch(Kind::kSplit, words);
   if (name == "line-end") return Switch(Kind::kLineEnd, words);
   if (name == "noise") return Noise(words);
+  if (name == "tail") return Tail(words);
   if (name == "heartbeat") return Switch(Kind::kHeartbeat, words);
   if (name == "trickle") return Switch(Kind::kTrickle, words);
   if (name == "hang-up") return Switch(Kind::kHangUp, words);

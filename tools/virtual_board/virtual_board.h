@@ -123,6 +123,8 @@ class VirtualBoard {
   bool split_ = false;
   bool tcpLineEnd_ = true;
   std::vector<uint8_t> noise_;
+  // Inside every reply, before its closing CR LF.
+  std::vector<uint8_t> tail_;
   std::chrono::milliseconds noiseGap_{0};
   bool heartbeat_ = false;
   uint64_t heartbeatRun_ = 0;  // changes when a switch ends the beats due

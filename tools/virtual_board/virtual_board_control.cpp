@@ -108,6 +108,9 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
     case Kind::kLineEnd:
       tcpLineEnd_ = command.on;
       break;
+    case Kind::kTail:
+      tail_ = command.bytes;
+      break;
     case Kind::kNoise:
       noise_ = command.bytes;
       noiseGap_ = std::chrono::milliseconds(command.milliseconds);

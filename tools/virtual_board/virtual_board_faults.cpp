@@ -28,6 +28,9 @@ bool EndsWithLineEnd(const std::vector<uint8_t>& bytes) {
 // Replies -------------------------------------------------------------------
 
 void VirtualBoard::Send(LinkKind kind, std::vector<uint8_t> bytes) {
+  if (!tail_.empty() && EndsWithLineEnd(bytes)) {
+    bytes.insert(bytes.end() - 2, tail_.begin(), tail_.end());
+  }
   if (kind == LinkKind::kTcp && !tcpLineEnd_ && EndsWithLineEnd(bytes)) {
     bytes.resize(bytes.size() - 2);
   }
