@@ -1,9 +1,9 @@
 // One command/reply exchange with a board: the waits, the single resend of a
 // command, the reconnects of a TCP link. A reply may reach the computer in
 // pieces on either link, after noise, a status line or a late reply to
-// something else: the pieces are gathered until the reply is as long as its
-// layout fixes, on a serial line with CR LF right after. A reply that ends
-// shorter is refused.
+// something else: the pieces are gathered until the answer is as long as its
+// layout fixes, on a serial line through the first CR LF after that. A reply
+// that ends shorter is refused.
 #include <chrono>
 
 #include "board/board_codes.h"
