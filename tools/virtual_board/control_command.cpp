@@ -82,6 +82,17 @@ Parsed CloseOn(const std::vector<std::string_view>& words) {
   return command;
 }
 
+// "banner-on off" or "banner-on HEX".
+Parsed BannerOn(const std::vector<std::string_view>& words) {
+  ControlCommand command{Kind::kBannerOn};
+  if (words.size() != 2) return std::string("usage: banner-on off|HEX");
+  if (words[1] == "off") return command;
+  auto bytes = ParseHexPairs(words[1]);
+  if (!bytes) return std::string("banner-on bytes must be pairs of hexadecimal digits");
+  command.bytes = std::move(*bytes);
+  return command;
+}
+
 // "tail off" or "tail HEX".
 Parsed Tail(const std::vector<std::string_view>& words) {
   ControlCommand command{Kind::kTail};
@@ -138,6 +149,10 @@ const char kControlHelp[] =
     "                     the next TCP frame that begins with these bytes (0403) is\n"
     "                     not answered: the board closes the link at once instead,\n"
     "                     reset (RST) or in order (FIN); once, then off\n"
+    "  banner-on off|HEX  the next frame, on either link, that begins with these\n"
+    "                     bytes is not answered: the board restarts and prints its\n"
+    "                     boot banner (CR LF \"Pinwright 1.2\" CR LF \"Ethernet: ...\"\n"
+    "                     CR LF) instead; once, then off\n"
     "  away on|off        take the board off: the serial port and its links\n"
     "                     vanish, TCP stops listening; off brings it back\n"
     "  trace on|off       print every frame and link event\n"
@@ -201,6 +216,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "trace") return Switch(Kind::kTrace, words);
   if (name == "close") return Bare(Kind::kClose, words);
   if (name == "close-on") return CloseOn(words);
+  if (name == "banner-on") return BannerOn(words);
   if (name == "state") return Bare(Kind::kState, words);
   if (name == "quit") return Bare(Kind::kQuit, words);
   return "unknown command: " + std::string(name);

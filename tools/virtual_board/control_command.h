@@ -31,6 +31,7 @@ struct ControlCommand {
     kUnreachable,
     kClose,
     kCloseOn,
+    kBannerOn,
     kAway,
     kTrace,
     kState,
@@ -41,7 +42,7 @@ struct ControlCommand {
   int value = 0;                 // input, analog
   bool on = false;               // the on|off switches
   int address = 0;               // eeprom
-  std::vector<uint8_t> bytes{};  // eeprom; noise, tail, close-on (none for "off")
+  std::vector<uint8_t> bytes{};  // eeprom; noise, tail, close-on, banner-on (none: "off")
   int milliseconds = 0;          // noise: from the noise to the reply
   bool reset = false;            // close-on: RST rather than FIN
 };

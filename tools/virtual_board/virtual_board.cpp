@@ -289,7 +289,7 @@ void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   }
   // A silent board hears and does nothing; a rebooting one is going down.
   if (silent_ || rebootDraining_) return;
-  if (ClosedInstead(kind, frame)) return;
+  if (ClosedInstead(kind, frame) || BannerInstead(kind, frame)) return;
   if (kind == LinkKind::kSerial && IgnoredWhileStarting()) return;
   Reply reply = Respond(frame, state_);
   if (TrickleInstead(kind, reply.bytes)) return;

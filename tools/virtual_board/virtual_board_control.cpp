@@ -138,6 +138,9 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
       if (pty_) ReplaceSerial();
       break;
     }
+    case Kind::kBannerOn:
+      bannerOn_ = command.bytes;
+      break;
     case Kind::kCloseOn:
       if (!options_.tcpAddress) return {"error: the board has no TCP port"};
       closeOn_ = command.bytes;

@@ -3,6 +3,7 @@
 // a hang-up; a link closed in place of a reply; a heartbeat nobody asked for;
 // a wifi name that never ends; an address that stops answering.
 #include <algorithm>
+#include <string>
 
 #include "frame_layout.h"
 #include "virtual_board.h"
@@ -86,6 +87,19 @@ bool VirtualBoard::ClosedInstead(LinkKind kind, const std::vector<uint8_t>& fram
   // Once: the client's resend on its new link is answered.
   closeOn_.clear();
   DropTcpClient(closeOnReset_);
+  return true;
+}
+
+bool VirtualBoard::BannerInstead(LinkKind kind, const std::vector<uint8_t>& frame) {
+  if (bannerOn_.empty() || frame.size() < bannerOn_.size() ||
+      !std::equal(bannerOn_.begin(), bannerOn_.end(), frame.begin())) {
+    return false;
+  }
+  // Once: the client's resend is answered. Its lines begin with 'E' and
+  // other letters, as a real board's start-up report does.
+  bannerOn_.clear();
+  const std::string banner = "\r\nPinwright 1.2\r\nEthernet: 192.168.1.7\r\n";
+  Write(kind, std::vector<uint8_t>(banner.begin(), banner.end()));
   return true;
 }
 
