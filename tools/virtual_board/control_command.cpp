@@ -82,24 +82,14 @@ Parsed CloseOn(const std::vector<std::string_view>& words) {
   return command;
 }
 
-// "banner-on off" or "banner-on HEX".
-Parsed BannerOn(const std::vector<std::string_view>& words) {
-  ControlCommand command{Kind::kBannerOn};
-  if (words.size() != 2) return std::string("usage: banner-on off|HEX");
+// "NAME off" or "NAME HEX": bytes, none for off.
+Parsed BytesOrOff(Kind kind, const std::vector<std::string_view>& words) {
+  ControlCommand command{kind};
+  const std::string name(words[0]);
+  if (words.size() != 2) return "usage: " + name + " off|HEX";
   if (words[1] == "off") return command;
   auto bytes = ParseHexPairs(words[1]);
-  if (!bytes) return std::string("banner-on bytes must be pairs of hexadecimal digits");
-  command.bytes = std::move(*bytes);
-  return command;
-}
-
-// "tail off" or "tail HEX".
-Parsed Tail(const std::vector<std::string_view>& words) {
-  ControlCommand command{Kind::kTail};
-  if (words.size() != 2) return std::string("usage: tail off|HEX");
-  if (words[1] == "off") return command;
-  auto bytes = ParseHexPairs(words[1]);
-  if (!bytes) return std::string("tail bytes must be pairs of hexadecimal digits");
+  if (!bytes) return name + " bytes must be pairs of hexadecimal digits";
   command.bytes = std::move(*bytes);
   return command;
 }
@@ -207,7 +197,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "split") return Switch(Kind::kSplit, words);
   if (name == "line-end") return Switch(Kind::kLineEnd, words);
   if (name == "noise") return Noise(words);
-  if (name == "tail") return Tail(words);
+  if (name == "tail") return BytesOrOff(Kind::kTail, words);
   if (name == "heartbeat") return Switch(Kind::kHeartbeat, words);
   if (name == "trickle") return Switch(Kind::kTrickle, words);
   if (name == "hang-up") return Switch(Kind::kHangUp, words);
@@ -216,7 +206,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "trace") return Switch(Kind::kTrace, words);
   if (name == "close") return Bare(Kind::kClose, words);
   if (name == "close-on") return CloseOn(words);
-  if (name == "banner-on") return BannerOn(words);
+  if (name == "banner-on") return BytesOrOff(Kind::kBannerOn, words);
   if (name == "state") return Bare(Kind::kState, words);
   if (name == "quit") return Bare(Kind::kQuit, words);
   return "unknown command: " + std::string(name);
