@@ -28,14 +28,12 @@ using test::Hex;
 using test::StreamCommand;
 using test::TimedPiece;
 
-const StreamCommand kCommands[] = {
-    {"firmware query",
-     {0x04, 0x01, 0x0D, 0x0A, 0x00},
-     {0x04, 0x01, 0x01, 0x00, 0x00, 0x10, 0x0D, 0x0A},
-     "1.0.0.16"},
-    {"lcdEnabled set", {0x05, 0x0B, 0x01, 0x0D, 0x0A}, {0x05, 0x0B, 0x01, 0x0D, 0x0A}, "0"},
-    {"outputstate write", {0x03, 0x01, 0x0D, 0x01, 0x0D, 0x0A}, {0x03, 0x01, 0x0D, 0x0A}, ""},
-};
+StreamCommand FromCase(const test::Case& c) {
+  return {c.name, c.command, test::ReplyTo(c), c.answer};
+}
+
+const StreamCommand kCommands[] = {FromCase(test::kFirmwareQuery), FromCase(test::kLcdEnabledSet),
+                                   FromCase(test::kOutputWrite)};
 
 constexpr uint32_t kDefaultSeed = 24024;
 constexpr long kDefaultSamples = 3000;

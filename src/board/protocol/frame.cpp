@@ -37,13 +37,6 @@ uint32_t ExpectedReplyLength(const uint8_t* command, uint32_t length, const Repl
   }
 }
 
-uint32_t LengthThroughTextEnd(const Reply& gathered, uint32_t from) {
-  for (uint32_t at = from; at < ReceivedBytes(gathered); ++at) {
-    if (gathered.buffer[at] == 0x00) return at + 1 + 2;
-  }
-  return 0;
-}
-
 bool BeginsReply(uint8_t opcode, uint8_t code) {
   switch (opcode) {
     case kOpcodeRead:

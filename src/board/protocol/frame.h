@@ -52,10 +52,6 @@ uint32_t ReceivedBytes(const Reply& reply);
 // header.
 uint32_t ExpectedReplyLength(const uint8_t* command, uint32_t length, const Reply& gathered);
 
-// The length, CR LF included, of a reply whose text runs from byte `from` to
-// its first 00, once that 00 has come; 0 until then.
-uint32_t LengthThroughTextEnd(const Reply& gathered, uint32_t from);
-
 // Whether a reply may begin with these two bytes: a family's opcode and one
 // of that family's codes (the reboot's: 0D).
 bool BeginsReply(uint8_t opcode, uint8_t code);

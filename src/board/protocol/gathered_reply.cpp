@@ -1,6 +1,7 @@
 #include "board/protocol/gathered_reply.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "board/protocol/read.h"
 
@@ -22,6 +23,11 @@ bool IsEepromRead(const uint8_t* head) { return head[0] == kOpcodeRead && head[1
 
 // Of an EEPROM read command or its reply's header alike.
 uint32_t EepromCount(const uint8_t* head) { return head[4] * 256U + head[5]; }
+
+// An EEPROM read header whose count no reply can hold.
+bool ClaimsMoreThanAnyReply(const uint8_t* head, uint32_t count) {
+  return IsEepromRead(head) && count >= kEepromHeader && EepromCount(head) > kMostEepromData;
+}
 
 bool LineEndIn(const uint8_t* bytes, uint32_t count, uint32_t at) {
   return at + 1 < count && bytes[at] == 0x0D && bytes[at + 1] == 0x0A;
@@ -81,10 +87,8 @@ GatheredReply::Front GatheredReply::ErrorReplyAtFront() const {
 
 uint32_t GatheredReply::OtherReplySize(bool more) const {
   const uint8_t* const b = bytes_.data();
-  if (IsEepromRead(b)) {
-    if (count_ < kEepromHeader) return 0;
-    if (EepromCount(b) > kMostEepromData) return kNoReply;
-  }
+  if (IsEepromRead(b) && count_ < kEepromHeader) return 0;
+  if (ClaimsMoreThanAnyReply(b, count_)) return kNoReply;
   if (const uint32_t text = TextReplyStart(b[0], b[1]); text != 0) {
     // A text without its 00 ends at its line end: its end is never looked
     // for in what follows.
@@ -129,10 +133,10 @@ GatheredReply::Front GatheredReply::SetAside(bool more) {
     if (Answers()) {
       // A count that no reply can hold is no answer, unless it is the count
       // this command asked for.
-      const bool noReply = IsEepromRead(command_) && count_ >= kEepromHeader &&
-                           EepromCount(bytes_.data()) > kMostEepromData &&
-                           EepromCount(bytes_.data()) != EepromCount(command_);
-      if (!noReply) return Front::kAnswer;
+      if (!ClaimsMoreThanAnyReply(bytes_.data(), count_) ||
+          EepromCount(bytes_.data()) == EepromCount(command_)) {
+        return Front::kAnswer;
+      }
     } else if (atReplyStart_ && bytes_[0] == kErrorReply) {
       const Front error = ErrorReplyAtFront();
       if (error != Front::kEmpty) return error;
@@ -209,15 +213,17 @@ GatheredReply::Measure GatheredReply::MeasureAnswerBehind(uint32_t at) const {
       (count < kEepromHeader || EepromCount(probe.data()) != EepromCount(command_))) {
     return none;
   }
-  const Measure answer = MeasureAnswer(probe, count, Ending::kCut);
-  if (answer.state != ReplyState::kWhole) return none;
+  const uint32_t full = ExpectedReplyLength(command_, length_, Reply{probe, count});
   // With no fixed length, whole only where its CR LF ends what came.
-  if (answer.body == 0) return {ReplyState::kWhole, at + answer.end, 0};
-  if (LineEndIn(probe.data(), count, answer.body)) {
-    return {ReplyState::kWhole, at + answer.body + kLineEndSize, answer.body};
+  if (full == 0) {
+    return count >= 3 && LineEndIn(probe.data(), count, count - 2)
+               ? Measure{ReplyState::kWhole, at + count, 0}
+               : none;
   }
-  if (lineEnd_ == LineEnd::kOptional && count == answer.body) {
-    return {ReplyState::kWhole, at + count, answer.body};
+  const uint32_t body = full - kLineEndSize;
+  if (LineEndIn(probe.data(), count, body)) return {ReplyState::kWhole, at + full, body};
+  if (lineEnd_ == LineEnd::kOptional && count == body) {
+    return {ReplyState::kWhole, at + count, body};
   }
   return none;
 }
@@ -246,7 +252,7 @@ bool GatheredReply::TakeAnswerAtEnd() {
   return at != 0;
 }
 
-ReplyState GatheredReply::JudgeAnswer(Ending ending, bool& restart) {
+std::optional<ReplyState> GatheredReply::JudgeAnswer(Ending ending) {
   const Measure answer = MeasureAnswer(bytes_, count_, ending);
   if (answer.state == ReplyState::kTooLong) return answer.state;
   // A CR LF inside the layout's bytes with a whole answer right behind it
@@ -254,15 +260,13 @@ ReplyState GatheredReply::JudgeAnswer(Ending ending, bool& restart) {
   // reset), and the board has answered again.
   if (const uint32_t at = answer.body != 0 ? CutShortAt(answer.body) : 0; at != 0) {
     DropReply(at);
-    restart = true;
-    return ReplyState::kGathering;
+    return std::nullopt;
   }
   if (answer.state == ReplyState::kWhole) return WholeAt(answer.end);
   // Not ended: when its bytes stop, a whole answer at their end tells that
   // this one was cut short.
   if ((ending != Ending::kOpen || answer.state == ReplyState::kShort) && TakeAnswerAtEnd()) {
-    restart = true;
-    return ReplyState::kGathering;
+    return std::nullopt;
   }
   return answer.state;
 }
@@ -277,12 +281,9 @@ ReplyState GatheredReply::Judge(Ending ending) {
       case Front::kError:
         extent_ = LineEndAt(kEcho) ? kEcho + kLineEndSize : kEcho;
         return ReplyState::kError;
-      case Front::kAnswer: {
-        bool restart = false;
-        const ReplyState state = JudgeAnswer(ending, restart);
-        if (!restart) return state;
+      case Front::kAnswer:
+        if (const std::optional<ReplyState> state = JudgeAnswer(ending)) return *state;
         break;
-      }
       case Front::kOpen:
         // A reply to something else, not yet borne out by its bytes. When
         // they stop with a whole answer at their end, it was cut short.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "board/protocol/frame.h"
 
@@ -88,7 +89,8 @@ class GatheredReply {
   // kNoReply when its bytes are no reply.
   uint32_t OtherReplySize(bool more) const;
   void SkipNoise();
-  ReplyState JudgeAnswer(Ending ending, bool& restart);
+  // Nothing when it gave way to an answer behind it: judge the front again.
+  std::optional<ReplyState> JudgeAnswer(Ending ending);
   // This command's answer in the first `count` of `bytes`.
   Measure MeasureAnswer(const ReplyBuffer& bytes, uint32_t count, Ending ending) const;
   // The answer that begins at byte `at`, whole only in its strict form,

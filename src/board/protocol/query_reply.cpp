@@ -216,7 +216,11 @@ uint32_t QueryReplyLength(const uint8_t* command, const Reply& gathered) {
   const uint8_t code = command[1];
   if (code >= kLayouts.size()) return kUpToLineEnd;
   if (kLayouts[code].length != kUpToTextEnd) return kLayouts[code].length;
-  return LengthThroughTextEnd(gathered, kDataStart);
+  // Through the text's first 00 once it has come.
+  for (uint32_t at = kDataStart; at < ReceivedBytes(gathered); ++at) {
+    if (gathered.buffer[at] == 0x00) return Data(at + 1 - kDataStart);
+  }
+  return kUpToLineEnd;
 }
 
 }  // namespace pinwright

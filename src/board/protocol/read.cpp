@@ -75,8 +75,8 @@ uint32_t ReadReplyLength(const uint8_t* command, const Reply& gathered) {
     case kReadEeprom: {
       // Until the header is in, only the least an EEPROM reply has.
       if (ReceivedBytes(gathered) < kEepromData) return kEepromData + kLineEnd;
-      // A count past what the buffer holds is answered whole all the same:
-      // the gathering refuses it once the buffer is full.
+      // A count past what the link carries is answered whole all the same:
+      // the gathering refuses it.
       return kEepromData + EepromCount(gathered) + kLineEnd;
     }
     default:
