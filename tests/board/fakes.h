@@ -111,6 +111,8 @@ class ScriptedTransport final : public Transport {
   std::vector<std::optional<std::chrono::milliseconds>> connectBounds;
   std::vector<std::chrono::milliseconds> receiveBounds;
   std::vector<std::string> log;
+  // When each read or receive that brought bytes returned them.
+  std::vector<std::chrono::milliseconds> bytesTakenAt;
   SerialHandle nextHandle = 10;
   SocketHandle nextSocket = 100;
 };
