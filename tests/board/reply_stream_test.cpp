@@ -146,7 +146,6 @@ class ReplyStream : public test::ReplyExchange {
       want << "0 \"" << c.text << "\", sent 1x, by " << by.count() << " ms";
       return want.str();
     }
-    const std::string text = output.form == AnswerForm::kClaimsTooMuch ? kCouldNotParse : "";
     // Over TCP the error reply that ends a receive keeps its one resend, and
     // the resend's gathering waits its receive bound for an answer.
     const bool resends = OverTcp() && output.form == AnswerForm::kErrorReply;
@@ -154,11 +153,11 @@ class ReplyStream : public test::ReplyExchange {
     const milliseconds by =
         got.lastByte + OneStop() +
         (resends ? milliseconds(100) + transport_->ReceiveBound() : milliseconds{0});
-    if (got.code == kInvalidResponse && got.result == text && got.sends <= sends && got.at <= by) {
-      return {};
-    }
-    want << kInvalidResponse << " \"" << text << "\", sent " << (resends ? "at most 2x" : "1x")
-         << ", by " << by.count() << " ms";
+    // The code alone: bytes after a header that claims too much may form a
+    // reply and then the error reply, which refuse the command as well.
+    if (got.code == kInvalidResponse && got.sends <= sends && got.at <= by) return {};
+    want << kInvalidResponse << ", sent " << (resends ? "at most 2x" : "1x") << ", by "
+         << by.count() << " ms";
     return want.str();
   }
 
