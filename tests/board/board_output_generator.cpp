@@ -50,9 +50,9 @@ std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool ove
   cuts.erase(0);
   cuts.erase(s.bytes.size());
   for (auto cut = cuts.begin(); cut != cuts.end();) {
-    const bool keepsTheErrorReplyWhole = form == AnswerForm::kErrorReply && *cut > s.frontLength;
-    cut = overTcp && (CutsAnELine(s, *cut) || keepsTheErrorReplyWhole) ? cuts.erase(cut)
-                                                                       : std::next(cut);
+    const bool keepsTheErrorReplyWhole =
+        overTcp && form == AnswerForm::kErrorReply && *cut > s.frontLength;
+    cut = CutsAnELine(s, *cut) || keepsTheErrorReplyWhole ? cuts.erase(cut) : std::next(cut);
   }
   while (cuts.size() > 7) {
     cuts.erase(std::next(cuts.begin(), Uniform(rng, 0, static_cast<int>(cuts.size()) - 1)));

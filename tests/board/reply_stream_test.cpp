@@ -121,7 +121,7 @@ class ReplyStream : public test::ReplyExchange {
     const int32_t code = manager_->Transact(
         link, c.command.data(), static_cast<uint32_t>(c.command.size()), result, kTypeOfDataNumber);
     const milliseconds lastByte =
-        transport_->bytesTakenAt.empty() ? milliseconds{0} : transport_->bytesTakenAt.back();
+        transport_->broughtBytesAt.empty() ? milliseconds{0} : transport_->broughtBytesAt.back();
     return {code, result, CommandsSent(), clock_.now, lastByte};
   }
 
