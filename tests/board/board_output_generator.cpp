@@ -14,6 +14,7 @@ namespace {
 
 using board_output::Append;
 using board_output::BrokenRule;
+using board_output::BrokenRuleBehindTheHeader;
 using board_output::CutsAnELine;
 using board_output::DrawEndedAnswer;
 using board_output::DrawFront;
@@ -139,7 +140,9 @@ std::optional<BoardOutput> DrawBoardOutput(std::mt19937& rng, const StreamComman
       answer.resize(answer.size() - 2);
     }
     const Stream stream(DrawFront(rng, kind), answer);
-    if (const std::optional<Rejection> rule = BrokenRule(stream, command.command, overTcp)) {
+    std::optional<Rejection> rule = BrokenRule(stream, command.command, overTcp);
+    if (!rule && form == AnswerForm::kClaimsTooMuch) rule = BrokenRuleBehindTheHeader(answer);
+    if (rule) {
       ++rejections[static_cast<size_t>(*rule)];
       continue;
     }

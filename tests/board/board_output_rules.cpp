@@ -100,6 +100,13 @@ std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool 
   return std::nullopt;
 }
 
+std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer) {
+  for (size_t at = kHeaderSize; at + 1 < answer.size(); ++at) {
+    if (BeginsReply(answer[at], answer[at + 1])) return Rejection::kStrayReplyStart;
+  }
+  return std::nullopt;
+}
+
 bool CutsAnELine(const Stream& s, size_t cut) {
   for (size_t back = 1; back <= 3 && back <= cut; ++back) {
     const size_t at = cut - back;

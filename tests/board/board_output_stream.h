@@ -96,6 +96,9 @@ Bytes RandomBytes(Rng& rng, int count);
 // plainly ended, stand at most a few status lines and whole late replies.
 std::vector<Item> DrawFront(Rng& rng, FrontKind kind);
 
+// An EEPROM read's header: opcode, code, address and count.
+inline constexpr size_t kHeaderSize = 6;
+
 // An answer to `command` in `form`, which must not be kWhole.
 Bytes DrawEndedAnswer(Rng& rng, AnswerForm form, const Bytes& command);
 
@@ -107,5 +110,11 @@ std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool 
 // stop behind on a serial line, are the error reply: a line that begins with
 // 'E' where a reply may begin is not cut in its first three bytes.
 bool CutsAnELine(const Stream& s, size_t cut);
+
+// This read's header that claims too much is skipped as noise while an answer
+// may still come behind it: an opcode pair in the bytes after it claims a
+// reply of its own, whose layout they may fill (this command's own two bytes
+// begin its answer, another reply's may let an error reply follow).
+std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer);
 
 }  // namespace pinwright::test::board_output
