@@ -231,11 +231,18 @@ Item LateReplyCutShort(Rng& rng) {
 // bytes stop. Its layout's claim may reach into the answer, and a text may
 // lack its end: only the stop tells where it was cut.
 Item LateReplyCutThenStop(Rng& rng) {
-  const Layout& layout = AnyLayout(rng);
-  const Body body = DrawBody(rng, layout, OneIn(rng, 4));
+  // A quarter EEPROM reads, half of those long: cut near their end, the cut
+  // reply and the answer behind it outgrow one reply buffer.
+  static const Layout kEepromRead = {0x02, 0x03, Ends::kAfterCount, 0};
+  const Layout& layout = OneIn(rng, 4) ? kEepromRead : AnyLayout(rng);
+  const bool longBlock = layout.ends == Ends::kAfterCount && OneIn(rng, 2);
+  const Body body = DrawBody(rng, layout, longBlock);
   Bytes whole = body.bytes;
   Append(whole, body.lineEnd);
-  const auto kept = static_cast<size_t>(Uniform(rng, 1, static_cast<int>(whole.size()) - 1));
+  const int last = static_cast<int>(whole.size()) - 1;
+  const auto kept =
+      static_cast<size_t>(longBlock && OneIn(rng, 2) ? Uniform(rng, std::max(1, last - 16), last)
+                                                     : Uniform(rng, 1, last));
   Item item = ReplyItem(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kept)));
   item.missing = whole.size() - kept;
   item.openEnded = kept < body.bytes.size() && !body.ended;

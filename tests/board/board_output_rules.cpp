@@ -101,7 +101,9 @@ std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool 
 }
 
 std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer) {
-  for (size_t at = kHeaderSize; at + 1 < answer.size(); ++at) {
+  // From its count on: once the header is skipped as noise, byte by byte,
+  // its count's low byte may pair with the first byte behind it.
+  for (size_t at = kHeaderSize - 2; at + 1 < answer.size(); ++at) {
     if (BeginsReply(answer[at], answer[at + 1])) return Rejection::kStrayReplyStart;
   }
   return std::nullopt;

@@ -111,10 +111,11 @@ std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool 
 // 'E' where a reply may begin is not cut in its first three bytes.
 bool CutsAnELine(const Stream& s, size_t cut);
 
-// This read's header that claims too much is skipped as noise while an answer
-// may still come behind it: an opcode pair in the bytes after it claims a
-// reply of its own, whose layout they may fill (this command's own two bytes
-// begin its answer, another reply's may let an error reply follow).
+// This read's header that claims too much is skipped as noise while an
+// answer may still come behind it: an opcode pair in the bytes after its
+// address claims a reply of its own, whose layout they may fill (this
+// command's own two bytes begin its answer, another reply's may let an error
+// reply follow).
 std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer);
 
 }  // namespace pinwright::test::board_output
