@@ -17,9 +17,10 @@ namespace pinwright {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{100};
-// Over TCP, bytes that come this long after a receive's own wait followed a
-// pause in what the board sent.
-constexpr std::chrono::milliseconds kQuietTime{100};
+// Over TCP, bytes that kept a receive waiting past its own 100 ms sleep came
+// after a pause: the bytes before them were in when it began. The margin is
+// for a sleep that wakes late.
+constexpr std::chrono::milliseconds kLateWake{25};
 // Polls before the one resend; set lantype restarts the board's network first.
 constexpr int32_t kPollsBeforeResend = 20;
 constexpr int32_t kPollsBeforeResendLanType = 300;
@@ -188,9 +189,8 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
       const int32_t code =
           transport_->TcpReceive(connection, reply.end(), static_cast<int32_t>(reply.room()),
                                  &received, quiet ? std::chrono::milliseconds{0} : left);
-      // Bytes that kept the receive waiting past its own 100 ms came after a
-      // pause: what stood in front may have been cut short there.
-      if (received > 0 && clock_->Now() - began >= kPollInterval + kQuietTime) reply.Stopped();
+      // What stood in front may have been cut short at the pause.
+      if (received > 0 && clock_->Now() - began > kPollInterval + kLateWake) reply.Stopped();
       reply.Added(received);
       heard = heard || received > 0;
       if (code != kNoError) {
