@@ -17,6 +17,9 @@ namespace pinwright {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{100};
+// Over TCP, bytes that come this long after a receive's own wait followed a
+// pause in what the board sent.
+constexpr std::chrono::milliseconds kQuietTime{100};
 // Polls before the one resend; set lantype restarts the board's network first.
 constexpr int32_t kPollsBeforeResend = 20;
 constexpr int32_t kPollsBeforeResendLanType = 300;
@@ -29,11 +32,12 @@ constexpr std::chrono::milliseconds kReconnectBound{2000};
 constexpr std::chrono::milliseconds kReconnectPause{10000};
 
 // The answer of a reply that has ended: refused when it is shorter than its
-// layout, or longer than the link carries, else checked and decoded up to its
-// extent.
+// layout, longer than the link carries or than any reply, else checked and
+// decoded up to its extent.
 int32_t Conclude(DeviceManager& manager, const GatheredReply& reply, ReplyState state,
                  const uint8_t* command, uint32_t length, std::string& result, int32_t mode) {
-  if (reply.Answers() && (state == ReplyState::kShort || state == ReplyState::kTooLong)) {
+  if (reply.Answers() && (state == ReplyState::kShort || state == ReplyState::kTooLong ||
+                          state == ReplyState::kRefused)) {
     return RefuseShortReply(command, result);
   }
   return CheckReply(manager, command, length, reply.reply(), result, mode);
@@ -103,12 +107,12 @@ int32_t DeviceManager::TransactSerial(Connection& connection, const uint8_t* com
       continue;
     }
     if (readFailed) return kReadFailed;
-    if (state == ReplyState::kWhole) break;
+    if (state == ReplyState::kWhole || state == ReplyState::kRefused) break;
     // The buffer is full and the answer has not ended, or it cannot fit.
     if (state == ReplyState::kShort || state == ReplyState::kTooLong) return kReadFailed;
   }
   if (readFailed) return kReadFailed;
-  if (state != ReplyState::kWhole && state != ReplyState::kError) {
+  if (state != ReplyState::kWhole && state != ReplyState::kError && state != ReplyState::kRefused) {
     // The waits ran out: what stands is judged as ended, which may still
     // find an answer behind a reply cut short.
     state = reply.Judge(Ending::kCut);
@@ -180,9 +184,13 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
       if (left <= std::chrono::milliseconds{0}) break;
       const bool quiet = state == ReplyState::kAwaitsQuiet;
       uint32_t received = 0;
+      const std::chrono::milliseconds began = clock_->Now();
       const int32_t code =
           transport_->TcpReceive(connection, reply.end(), static_cast<int32_t>(reply.room()),
                                  &received, quiet ? std::chrono::milliseconds{0} : left);
+      // Bytes that kept the receive waiting past its own 100 ms came after a
+      // pause: what stood in front may have been cut short there.
+      if (received > 0 && clock_->Now() - began >= kPollInterval + kQuietTime) reply.Stopped();
       reply.Added(received);
       heard = heard || received > 0;
       if (code != kNoError) {

@@ -39,7 +39,7 @@ std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, bool overTcp) {
   cuts.erase(0);
   cuts.erase(s.bytes.size());
   for (auto cut = cuts.begin(); cut != cuts.end();) {
-    cut = overTcp && CutsAnELine(s, *cut) ? cuts.erase(cut) : std::next(cut);
+    cut = CutsAnELine(s, *cut) ? cuts.erase(cut) : std::next(cut);
   }
   while (cuts.size() > 7) {
     cuts.erase(std::next(cuts.begin(), Uniform(rng, 0, static_cast<int>(cuts.size()) - 1)));

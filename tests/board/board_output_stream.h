@@ -90,9 +90,9 @@ std::vector<Item> DrawFront(Rng& rng, FrontKind kind);
 // holds only streams that passed the rules before it.
 std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool overTcp);
 
-// Over TCP, 'E' and one byte that end what a receive brought are the error
-// reply: a line that begins with 'E' where a reply may begin is not cut in
-// its first three bytes.
+// 'E' and one byte that end what a TCP receive brought, or that the bytes
+// stop behind on a serial line, are the error reply: a line that begins with
+// 'E' where a reply may begin is not cut in its first three bytes.
 bool CutsAnELine(const Stream& s, size_t cut);
 
 }  // namespace pinwright::test::board_output

@@ -52,6 +52,7 @@ int32_t ScriptedTransport::SerialRead(const Connection&, uint8_t* buffer, uint32
   std::copy(queued.begin(), queued.begin() + n, buffer);
   queued.erase(queued.begin(), queued.begin() + n);
   *received = n;
+  if (n > 0) broughtBytesAt.push_back(clock().Now());
   return (n >= 3 && buffer[n - 2] == 0x0D && buffer[n - 1] == 0x0A) ? kNoError : kNoCompleteReply;
 }
 
@@ -117,6 +118,7 @@ int32_t ScriptedTransport::TcpReceive(const Connection&, uint8_t* buffer, int32_
   const size_t n = std::min(next.bytes.size(), static_cast<size_t>(max));
   std::copy(next.bytes.begin(), next.bytes.begin() + static_cast<std::ptrdiff_t>(n), buffer);
   *received = static_cast<uint32_t>(n);
+  if (n > 0) broughtBytesAt.push_back(clock().Now());
   if (n > 0 && hangsUpAfterReply) peerClosed = true;
   return next.code;
 }

@@ -107,6 +107,8 @@ class ScriptedTransport final : public Transport {
   std::vector<Bytes> writes;
   std::vector<int> writeBeforeRead;  // the read number that followed each write
   std::vector<Bytes> sent;
+  // When each serial read or TCP receive that brought bytes returned.
+  std::vector<std::chrono::milliseconds> broughtBytesAt;
   std::vector<Bytes> discarded;  // what each discard took
   std::vector<std::optional<std::chrono::milliseconds>> connectBounds;
   std::vector<std::chrono::milliseconds> receiveBounds;

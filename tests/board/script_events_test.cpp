@@ -255,6 +255,41 @@ TEST_F(ScriptEvents, AClosedBoardKeepsItsEventsUntilItIsConnectedAgain) {
   EXPECT_EQ(starts_[1].parameter, "127.0.9.1\r7\r0");
 }
 
+// A board that reset leaves a late reply cut short; after a pause the
+// watched pin's reading comes whole behind it. The script starts at this
+// idle, and the pin is read once.
+TEST_F(ScriptEvents, AReadingBehindAReplyCutShortStartsTheScriptAtOnce) {
+  const Bytes cut = {0x04, 0x06};
+  const Bytes reading = {0x02, 0x01, 0x07, 0x01, 0x0D, 0x0A};
+  for (const std::string id : {"COM3", "127.0.9.1"}) {
+    SCOPED_TRACE(id);
+    manager_.scriptEvents.clear();
+    starts_.clear();
+    const bool overTcp = id != "COM3";
+    Connect(id);
+    if (overTcp) {
+      board_.receives = {{0, cut}, {0, reading, std::chrono::milliseconds(300)}};
+    } else {
+      // Three polls bring nothing between the two.
+      board_.onWrite = [&](const Bytes&) {
+        board_.Arrive(cut);
+        board_.arrivals[board_.reads + 4] = reading;
+      };
+    }
+    manager_.QueueScriptEvent(Event(id, kOnInputChange, 7));
+    const size_t sent = overTcp ? board_.sent.size() : PinReads().size();
+    const auto start = clock_.now;
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(starts_.size(), 1u) << "started at this idle";
+    if (!starts_.empty()) {
+      EXPECT_EQ(starts_[0].parameter, id + "\r7\r1");
+    }
+    EXPECT_EQ((overTcp ? board_.sent.size() : PinReads().size()) - sent, 1u) << "read once";
+    EXPECT_LT(clock_.now - start, std::chrono::milliseconds(1000))
+        << "over after " << (clock_.now - start).count() << " ms";
+  }
+}
+
 TEST_F(ScriptEvents, RemovingEvents) {
   const auto queue = [&] {
     manager_.scriptEvents.clear();

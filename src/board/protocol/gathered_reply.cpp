@@ -45,11 +45,36 @@ uint32_t EndOfLine(const uint8_t* bytes, uint32_t count, uint32_t from) {
 GatheredReply::GatheredReply(const uint8_t* command, uint32_t length, LineEnd lineEnd)
     : command_(command), length_(length), lineEnd_(lineEnd) {}
 
+void GatheredReply::Added(uint32_t count) {
+  count = std::min(count, room());
+  if (count == 0) return;
+  const uint8_t* const fresh = bytes_.data() + count_;
+  if (historyCount_ + count > kReplyBufferSize) {
+    const uint32_t shift = historyCount_ + count - kReplyBufferSize;
+    std::copy(history_.begin() + shift, history_.begin() + historyCount_, history_.begin());
+    historyCount_ -= shift;
+  }
+  std::copy(fresh, fresh + count, history_.begin() + historyCount_);
+  historyCount_ += count;
+  received_ += count;
+  count_ += count;
+}
+
+void GatheredReply::Stopped() {
+  if (received_ == 0 || (!stops_.empty() && stops_.back() == received_)) return;
+  stops_.push_back(received_);
+}
+
 void GatheredReply::Restart() {
   count_ = 0;
   extent_ = 0;
   atReplyStart_ = true;
   lastSkipped_ = 0;
+  historyCount_ = 0;
+  received_ = 0;
+  stops_.clear();
+  recoverFrom_ = kNowhere;
+  ownOversized_ = kNowhere;
 }
 
 uint32_t GatheredReply::EndOfLineFrom(uint32_t from) const {
@@ -62,12 +87,28 @@ void GatheredReply::Drop(uint32_t count, bool atReplyStart) {
   count_ = static_cast<uint32_t>(std::copy(bytes_.begin() + count, last, bytes_.begin()) -
                                  bytes_.begin());
   atReplyStart_ = atReplyStart;
+  stops_.erase(stops_.begin(), std::upper_bound(stops_.begin(), stops_.end(), FrontStart()));
 }
 
 void GatheredReply::DropReply(uint32_t count) {
+  // A reply the bytes stopped inside may have been cut short there, its
+  // claim filled by what came after the pause: an answer may begin at the
+  // stop.
+  const uint32_t start = FrontStart();
+  const auto stop = std::upper_bound(stops_.begin(), stops_.end(), start);
+  if (stop != stops_.end() && *stop < start + count) recoverFrom_ = std::min(recoverFrom_, *stop);
   // What follows a reply begins a line of its own.
   lastSkipped_ = 0;
   Drop(count, true);
+}
+
+void GatheredReply::FrontFrom(uint32_t at) {
+  const uint32_t historyStart = received_ - historyCount_;
+  count_ = received_ - at;
+  std::copy(history_.begin() + (at - historyStart), history_.begin() + historyCount_,
+            bytes_.begin());
+  atReplyStart_ = true;
+  lastSkipped_ = 0;
 }
 
 ReplyState GatheredReply::WholeAt(uint32_t extent) {
@@ -75,11 +116,14 @@ ReplyState GatheredReply::WholeAt(uint32_t extent) {
   return ReplyState::kWhole;
 }
 
-// 'E' and one byte, and on a serial line CR LF right after them. Over TCP the
-// two bytes alone at the end of what came are the error reply too.
-GatheredReply::Front GatheredReply::ErrorReplyAtFront() const {
+// 'E' and one byte, and on a serial line CR LF right after them. The two
+// bytes alone are the error reply too where nothing follows them: over TCP at
+// the end of what came, on a serial line when the bytes stop.
+GatheredReply::Front GatheredReply::ErrorReplyAtFront(bool more) const {
   if (count_ < kEcho) return Front::kOpen;
-  if (count_ == kEcho) return lineEnd_ == LineEnd::kOptional ? Front::kError : Front::kOpen;
+  if (count_ == kEcho) {
+    return lineEnd_ == LineEnd::kOptional || !more ? Front::kError : Front::kOpen;
+  }
   if (bytes_[kEcho] != 0x0D) return Front::kEmpty;
   if (count_ == kEcho + 1) return Front::kOpen;
   return bytes_[kEcho + 1] == 0x0A ? Front::kError : Front::kEmpty;
@@ -137,8 +181,13 @@ GatheredReply::Front GatheredReply::SetAside(bool more) {
           EepromCount(bytes_.data()) == EepromCount(command_)) {
         return Front::kAnswer;
       }
+      // With this read's own address it is the answer after all, should
+      // none come behind it.
+      if (ownOversized_ == kNowhere && bytes_[2] == command_[2] && bytes_[3] == command_[3]) {
+        ownOversized_ = FrontStart();
+      }
     } else if (atReplyStart_ && bytes_[0] == kErrorReply) {
-      const Front error = ErrorReplyAtFront();
+      const Front error = ErrorReplyAtFront(more);
       if (error != Front::kEmpty) return error;
     } else if (IsOpcode(bytes_[0])) {
       // Its code decides what it is, and may still be on its way.
@@ -200,12 +249,11 @@ GatheredReply::Measure GatheredReply::MeasureAnswer(const ReplyBuffer& bytes, ui
   return whole(LineEndIn(b, count, body) ? body + kLineEndSize : body, body);
 }
 
-GatheredReply::Measure GatheredReply::MeasureAnswerBehind(uint32_t at) const {
+GatheredReply::Measure GatheredReply::MeasureStrict(const uint8_t* head, uint32_t count) const {
   const Measure none{ReplyState::kShort, 0, 0};
-  if (at + 1 >= count_ || bytes_[at] != command_[0] || bytes_[at + 1] != command_[1]) return none;
+  if (count < kEcho || head[0] != command_[0] || head[1] != command_[1]) return none;
   ReplyBuffer probe{};
-  const uint32_t count = count_ - at;
-  std::copy(bytes_.begin() + at, bytes_.begin() + count_, probe.begin());
+  std::copy(head, head + count, probe.begin());
   // Behind other bytes only the strict form proves it: an EEPROM read's
   // count the one asked for, its layout's bytes, then CR LF (over TCP also
   // nothing).
@@ -217,14 +265,12 @@ GatheredReply::Measure GatheredReply::MeasureAnswerBehind(uint32_t at) const {
   // With no fixed length, whole only where its CR LF ends what came.
   if (full == 0) {
     return count >= 3 && LineEndIn(probe.data(), count, count - 2)
-               ? Measure{ReplyState::kWhole, at + count, 0}
+               ? Measure{ReplyState::kWhole, count, 0}
                : none;
   }
   const uint32_t body = full - kLineEndSize;
-  if (LineEndIn(probe.data(), count, body)) return {ReplyState::kWhole, at + full, body};
-  if (lineEnd_ == LineEnd::kOptional && count == body) {
-    return {ReplyState::kWhole, at + count, body};
-  }
+  if (LineEndIn(probe.data(), count, body)) return {ReplyState::kWhole, full, body};
+  if (lineEnd_ == LineEnd::kOptional && count == body) return {ReplyState::kWhole, count, body};
   return none;
 }
 
@@ -232,24 +278,36 @@ uint32_t GatheredReply::CutShortAt(uint32_t body) const {
   for (uint32_t at = kEcho; at < std::min(body, count_); ++at) {
     if (!LineEndAt(at)) continue;
     const uint32_t next = at + kLineEndSize;
-    const Measure answer = MeasureAnswerBehind(next);
+    if (next >= count_) break;
+    const Measure answer = MeasureStrict(bytes_.data() + next, count_ - next);
     if (answer.state == ReplyState::kWhole && next + answer.body > body) return next;
   }
   return 0;
 }
 
-uint32_t GatheredReply::AnswerAtEnd() const {
-  for (uint32_t at = kEcho; at + 1 < count_; ++at) {
-    const Measure answer = MeasureAnswerBehind(at);
-    if (answer.state == ReplyState::kWhole && answer.end == count_) return at;
+std::optional<uint32_t> GatheredReply::AnswerAtEnd() const {
+  const uint32_t historyStart = received_ - historyCount_;
+  const uint32_t front = FrontStart();
+  // The front itself is judged as an answer on its own.
+  const uint32_t from = std::max(std::min(recoverFrom_, front + kEcho), historyStart);
+  for (uint32_t at = from; at + 1 < received_; ++at) {
+    if (at >= front && at < front + kEcho) continue;
+    const Measure answer = MeasureStrict(history_.data() + (at - historyStart), received_ - at);
+    if (answer.state == ReplyState::kWhole && answer.end == received_ - at) return at;
   }
-  return 0;
+  return std::nullopt;
 }
 
 bool GatheredReply::TakeAnswerAtEnd() {
-  const uint32_t at = AnswerAtEnd();
-  if (at != 0) DropReply(at);
-  return at != 0;
+  const std::optional<uint32_t> at = AnswerAtEnd();
+  if (at) FrontFrom(*at);
+  return at.has_value();
+}
+
+bool GatheredReply::TakeOwnOversizedHeader() {
+  if (ownOversized_ == kNowhere || ownOversized_ < received_ - historyCount_) return false;
+  FrontFrom(ownOversized_);
+  return true;
 }
 
 std::optional<ReplyState> GatheredReply::JudgeAnswer(Ending ending) {
@@ -263,36 +321,56 @@ std::optional<ReplyState> GatheredReply::JudgeAnswer(Ending ending) {
     return std::nullopt;
   }
   if (answer.state == ReplyState::kWhole) return WholeAt(answer.end);
-  // Not ended: when its bytes stop, a whole answer at their end tells that
-  // this one was cut short.
-  if ((ending != Ending::kOpen || answer.state == ReplyState::kShort) && TakeAnswerAtEnd()) {
-    return std::nullopt;
-  }
   return answer.state;
+}
+
+ReplyState GatheredReply::Unanswered(Ending ending) {
+  if (ending != Ending::kOpen) {
+    // The answer's own header that claimed too much was the answer.
+    return TakeOwnOversizedHeader() ? ReplyState::kRefused : ReplyState::kGathering;
+  }
+  // Over TCP only the quiet after the last byte tells that nothing more
+  // belongs to what stands in front.
+  if (lineEnd_ == LineEnd::kOptional && (AnswerAtEnd() || ownOversized_ != kNowhere)) {
+    return ReplyState::kAwaitsQuiet;
+  }
+  return ReplyState::kGathering;
 }
 
 ReplyState GatheredReply::Judge(Ending ending) {
   extent_ = 0;
+  if (ending != Ending::kOpen) Stopped();
   const bool more = ending == Ending::kOpen && room() > 0;
+  // When the bytes stop with no whole answer at the front, a whole answer at
+  // their end tells that what stood in front was cut short. Taken once: it
+  // is judged whole, or it is all there is.
+  bool tookAnswerAtEnd = false;
+  const auto takeAnswerAtEnd = [&]() {
+    if (tookAnswerAtEnd || !TakeAnswerAtEnd()) return false;
+    tookAnswerAtEnd = true;
+    return true;
+  };
   for (;;) {
     switch (SetAside(more)) {
-      case Front::kEmpty:
-        return ReplyState::kGathering;
       case Front::kError:
         extent_ = LineEndAt(kEcho) ? kEcho + kLineEndSize : kEcho;
         return ReplyState::kError;
-      case Front::kAnswer:
-        if (const std::optional<ReplyState> state = JudgeAnswer(ending)) return *state;
-        break;
-      case Front::kOpen:
-        // A reply to something else, not yet borne out by its bytes. When
-        // they stop with a whole answer at their end, it was cut short.
-        if (ending != Ending::kOpen) {
-          if (TakeAnswerAtEnd()) break;
-          return ReplyState::kGathering;
+      case Front::kAnswer: {
+        const std::optional<ReplyState> state = JudgeAnswer(ending);
+        if (!state) continue;
+        const bool ended = *state == ReplyState::kWhole || *state == ReplyState::kTooLong;
+        if (!ended && (ending != Ending::kOpen || *state == ReplyState::kShort) &&
+            takeAnswerAtEnd()) {
+          continue;
         }
-        return lineEnd_ == LineEnd::kOptional && AnswerAtEnd() != 0 ? ReplyState::kAwaitsQuiet
-                                                                    : ReplyState::kGathering;
+        return *state;
+      }
+      case Front::kEmpty:
+      case Front::kOpen:
+        // Nothing there answers, or a reply to something else is not yet
+        // borne out by its bytes.
+        if (ending != Ending::kOpen && takeAnswerAtEnd()) continue;
+        return Unanswered(ending);
     }
   }
 }

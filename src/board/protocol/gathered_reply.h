@@ -10,10 +10,15 @@
 // line noise byte by byte. A claim its bytes do not bear out (a count no reply
 // can hold, a reply cut short by a reset, a line that merely begins with 'E')
 // never costs the answer behind it.
+//
+// Where the bytes stopped is kept, and so is every byte of the gathering: a
+// reply that a reset cut short may seem to be closed by the bytes of the
+// answer that follows the pause, and the answer must not go with it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "board/protocol/frame.h"
 
@@ -37,6 +42,7 @@ enum class ReplyState {
   kWhole,        // the answer, ending where Judge found; what follows is left over
   kShort,        // the answer ended shorter than its layout: nothing of it is decoded
   kTooLong,      // the answer's header claims more than the link can carry
+  kRefused,      // the answer claims what no reply can hold: nothing of it is decoded
   kError,        // the board's error reply, whole
 };
 
@@ -48,7 +54,11 @@ class GatheredReply {
   // Where the next piece goes, and how many bytes still fit.
   uint8_t* end() { return bytes_.data() + count_; }
   uint32_t room() const { return kReplyBufferSize - count_; }
-  void Added(uint32_t count) { count_ += count < room() ? count : room(); }
+  void Added(uint32_t count);
+  // The bytes stopped here for a while: what came before may have been cut
+  // short, and what follows may be an answer of its own. Judge notes it
+  // itself for every ending but kOpen.
+  void Stopped();
   // Set aside what was gathered: the next piece starts a new reply.
   void Restart();
 
@@ -83,28 +93,39 @@ class GatheredReply {
   Front SetAside(bool more);
   // The board's error reply at the front: kError once whole, kOpen while
   // more may complete it, kEmpty when it is a line of the board's own.
-  Front ErrorReplyAtFront() const;
+  Front ErrorReplyAtFront(bool more) const;
   // A reply to another command at the front: how many bytes it takes; 0
   // while they are not all in, or may be followed by more that tell;
   // kNoReply when its bytes are no reply.
   uint32_t OtherReplySize(bool more) const;
   void SkipNoise();
-  // Nothing when it gave way to an answer behind it: judge the front again.
+  // Nothing when it was cut short and gave way to an answer behind it:
+  // judge the front again.
   std::optional<ReplyState> JudgeAnswer(Ending ending);
   // This command's answer in the first `count` of `bytes`.
   Measure MeasureAnswer(const ReplyBuffer& bytes, uint32_t count, Ending ending) const;
-  // The answer that begins at byte `at`, whole only in its strict form,
-  // which alone proves it behind other bytes; its end counts from byte 0.
-  Measure MeasureAnswerBehind(uint32_t at) const;
+  // The answer at `head`, `count` bytes on, whole only in its strict form,
+  // which alone proves it behind other bytes.
+  Measure MeasureStrict(const uint8_t* head, uint32_t count) const;
   // Where a whole answer begins right behind a CR LF inside the first
   // `body` bytes, its layout running past them: the reply in front of it was
   // cut short. 0 when there is none.
   uint32_t CutShortAt(uint32_t body) const;
-  // Where a whole answer begins that ends with the last byte received, 0
-  // when none does.
-  uint32_t AnswerAtEnd() const;
-  // Drops what stands in front of it.
+  // Where (counted in bytes received) a whole answer begins that ends with
+  // the last byte received: in the front from its third byte on, or in a
+  // reply set aside across a stop from that stop on. Nothing when none does.
+  std::optional<uint32_t> AnswerAtEnd() const;
+  // Makes it the front, whatever stood there.
   bool TakeAnswerAtEnd();
+  // At a stop with no answer at the front or at the end: this read's own
+  // header that claimed what no reply can hold was its answer after all.
+  bool TakeOwnOversizedHeader();
+  // The front again from the byte `at` (counted in bytes received) on.
+  void FrontFrom(uint32_t at);
+  // Counted in bytes received: where the front begins.
+  uint32_t FrontStart() const { return received_ - count_; }
+  // How the gathering stands with nothing answering at the front.
+  ReplyState Unanswered(Ending ending);
 
   bool LineEndAt(uint32_t at) const {
     return at + 1 < count_ && bytes_[at] == 0x0D && bytes_[at + 1] == 0x0A;
@@ -130,6 +151,22 @@ class GatheredReply {
   bool atReplyStart_ = true;
   // The last byte skipped as noise: a CR before an LF ends a line.
   uint8_t lastSkipped_ = 0;
+
+  // Every byte of the gathering, the latest kReplyBufferSize of them: the
+  // front is always their tail. An answer at the end fits in them.
+  ReplyBuffer history_;
+  uint32_t historyCount_ = 0;
+  uint32_t received_ = 0;
+  // Where the bytes stopped, counted in bytes received, ascending; those at
+  // or before the front's start no longer matter and are let go.
+  std::vector<uint32_t> stops_;
+  static constexpr uint32_t kNowhere = ~uint32_t{0};
+  // The first stop inside a reply that was set aside: an answer may begin
+  // anywhere from there.
+  uint32_t recoverFrom_ = kNowhere;
+  // This read's own EEPROM header with a count no reply can hold, skipped
+  // as noise while an answer may still come behind it.
+  uint32_t ownOversized_ = kNowhere;
 };
 
 }  // namespace pinwright
