@@ -13,19 +13,21 @@ namespace {
 
 Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// Half of them the bytes the exchange looks out for: line ends, 'E',
-// opcodes, 00 and FF.
 uint8_t RandomByte(Rng& rng) {
   static const std::vector<uint8_t> kTelling = {0x00, kCr,  kLf,  'E',  0x02,
                                                 0x03, 0x04, 0x05, 0x06, 0xFF};
   if (OneIn(rng, 2)) return PickFrom(rng, kTelling);
   return static_cast<uint8_t>(Uniform(rng, 0, 255));
 }
+}  // namespace
+
 Bytes RandomBytes(Rng& rng, int count) {
   Bytes bytes;
   for (int n = 0; n < count; ++n) bytes.push_back(RandomByte(rng));
   return bytes;
 }
+
+namespace {
 // A network name: no 00, no line end.
 Bytes RandomText(Rng& rng) {
   static const std::string kLetters = "abcdefghijklmnopqrstuvwxyzEHRX0123456789 -_.";
@@ -225,6 +227,36 @@ Item LateReplyCutShort(Rng& rng) {
   }
 }
 
+// A late reply cut at any byte of it, its line end included, and then the
+// bytes stop. Its layout's claim may reach into the answer, and a text may
+// lack its end: only the stop tells where it was cut.
+Item LateReplyCutThenStop(Rng& rng) {
+  // A quarter EEPROM reads, half of those long: cut near their end, the cut
+  // reply and the answer behind it outgrow one reply buffer.
+  static const Layout kEepromRead = {0x02, 0x03, Ends::kAfterCount, 0};
+  const Layout& layout = OneIn(rng, 4) ? kEepromRead : AnyLayout(rng);
+  const bool longBlock = layout.ends == Ends::kAfterCount && OneIn(rng, 2);
+  const Body body = DrawBody(rng, layout, longBlock);
+  Bytes whole = body.bytes;
+  Append(whole, body.lineEnd);
+  const int last = static_cast<int>(whole.size()) - 1;
+  const auto kept =
+      static_cast<size_t>(longBlock && OneIn(rng, 2) ? Uniform(rng, std::max(1, last - 16), last)
+                                                     : Uniform(rng, 1, last));
+  Item item = ReplyItem(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kept)));
+  item.missing = whole.size() - kept;
+  item.openEnded = kept < body.bytes.size() && !body.ended;
+  item.stopAfter = true;
+  if (kept >= 2 && OneIn(rng, 3)) {
+    item.cuts.push_back(static_cast<size_t>(Uniform(rng, 1, static_cast<int>(kept) - 1)));
+  }
+  return item;
+}
+
+// Whole, and set aside up to its end: what follows it stands where a reply
+// may begin.
+Item SetAsideWhole(Rng& rng) { return OneIn(rng, 2) ? StatusLine(rng) : WholeLateReply(rng); }
+
 // An EEPROM read header whose count is past the longest read: no reply.
 Item OversizedEepromHeader(Rng& rng) {
   const int count = OneIn(rng, 3) ? 0xFFFF : Uniform(rng, 2043, 0xFFFF);
@@ -260,6 +292,9 @@ Item DrawItem(Rng& rng, FrontKind kind) {
       return OversizedEepromHeader(rng);
     case FrontKind::kRandomBinary:
     case FrontKind::kMixed:
+    case FrontKind::kLateReplyCutThenStop:
+    case FrontKind::kErrorReplyAnswer:
+    case FrontKind::kHeaderClaimingTooMuch:
       break;
   }
   return RandomBinary(rng);
@@ -268,11 +303,24 @@ Item DrawItem(Rng& rng, FrontKind kind) {
 }  // namespace
 
 std::vector<Item> DrawFront(Rng& rng, FrontKind kind) {
-  const bool mixed = kind == FrontKind::kMixed;
   std::vector<Item> items;
+  switch (kind) {
+    case FrontKind::kLateReplyCutThenStop:
+      if (OneIn(rng, 3)) items.push_back(SetAsideWhole(rng));
+      items.push_back(LateReplyCutThenStop(rng));
+      return items;
+    case FrontKind::kErrorReplyAnswer:
+    case FrontKind::kHeaderClaimingTooMuch:
+      for (int n = Uniform(rng, 0, 2); n > 0; --n) items.push_back(SetAsideWhole(rng));
+      return items;
+    default:
+      break;
+  }
+  const bool mixed = kind == FrontKind::kMixed;
   for (int n = mixed ? Uniform(rng, 2, 5) : Uniform(rng, 1, 3); n > 0; --n) {
     const auto drawn =
-        mixed ? static_cast<FrontKind>(Uniform(rng, 0, static_cast<int>(kFrontKinds) - 2)) : kind;
+        mixed ? static_cast<FrontKind>(Uniform(rng, 0, static_cast<int>(FrontKind::kMixed) - 1))
+              : kind;
     items.push_back(DrawItem(rng, drawn));
   }
   return items;
@@ -300,6 +348,12 @@ const char* FrontKindName(FrontKind kind) {
       return "random binary";
     case FrontKind::kMixed:
       return "mixed";
+    case FrontKind::kLateReplyCutThenStop:
+      return "late reply cut, then a stop";
+    case FrontKind::kErrorReplyAnswer:
+      return "the error reply as the answer";
+    case FrontKind::kHeaderClaimingTooMuch:
+      return "this read's header claiming too much";
   }
   return "?";
 }

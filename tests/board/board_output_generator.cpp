@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 
+#include "board/protocol/frame.h"
+#include "board/protocol/read.h"
 #include "board_output_stream.h"
 
 namespace pinwright::test {
@@ -11,7 +14,9 @@ namespace {
 
 using board_output::Append;
 using board_output::BrokenRule;
+using board_output::BrokenRuleBehindTheHeader;
 using board_output::CutsAnELine;
+using board_output::DrawEndedAnswer;
 using board_output::DrawFront;
 using board_output::OneIn;
 using board_output::Rng;
@@ -21,12 +26,19 @@ using std::chrono::milliseconds;
 
 // Cut at the items' own cuts, at some item boundaries and at random. On a
 // serial line the pieces that reach the same poll are one; an item's own
-// cut is a poll or more apart. The gaps add up to less than 1.5 s, receives
-// included.
-std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, bool overTcp) {
+// cut is a poll or more apart, and a stop after an item two polls or more
+// (over TCP: the next piece comes 200 ms or more after its receive's own
+// wait). The gaps add up to less than 1.5 s, receives included. Over TCP the
+// error reply as the answer ends the last receive whole.
+std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool overTcp) {
   std::set<size_t> forced;
+  std::map<size_t, milliseconds> stops;
   for (size_t item = 0; item < s.items.size(); ++item) {
     for (const size_t cut : s.items[item].cuts) forced.insert(s.starts[item] + cut);
+    if (s.items[item].stopAfter) {
+      stops[s.EndOf(item)] =
+          overTcp ? milliseconds(Uniform(rng, 200, 400)) : milliseconds(100 * Uniform(rng, 2, 4));
+    }
   }
   std::set<size_t> cuts = forced;
   for (const size_t start : s.starts) {
@@ -39,16 +51,26 @@ std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, bool overTcp) {
   cuts.erase(0);
   cuts.erase(s.bytes.size());
   for (auto cut = cuts.begin(); cut != cuts.end();) {
-    cut = CutsAnELine(s, *cut) ? cuts.erase(cut) : std::next(cut);
+    const bool keepsTheErrorReplyWhole =
+        overTcp && form == AnswerForm::kErrorReply && *cut > s.frontLength;
+    cut = CutsAnELine(s, *cut) || keepsTheErrorReplyWhole ? cuts.erase(cut) : std::next(cut);
   }
   while (cuts.size() > 7) {
     cuts.erase(std::next(cuts.begin(), Uniform(rng, 0, static_cast<int>(cuts.size()) - 1)));
   }
+  milliseconds stopping{0};
+  for (const auto& [at, gap] : stops) {
+    cuts.insert(at);
+    stopping += gap;
+  }
 
   // Each receive takes 100 ms of its own in the scripted board.
-  milliseconds budget =
-      overTcp ? milliseconds(1500 - 100 * static_cast<int>(cuts.size() + 1)) : milliseconds(1400);
+  milliseconds budget = (overTcp ? milliseconds(1500 - 100 * static_cast<int>(cuts.size() + 1))
+                                 : milliseconds(1400)) -
+                        stopping;
+  budget = std::max(budget, milliseconds{0});
   const auto gapBefore = [&](size_t from) {
+    if (const auto stop = stops.find(from); stop != stops.end()) return stop->second;
     milliseconds gap{0};
     if (overTcp) {
       gap = milliseconds(OneIn(rng, 3) ? 0 : Uniform(rng, 1, 300));
@@ -76,24 +98,58 @@ std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, bool overTcp) {
   return pieces;
 }
 
+AnswerForm FormOf(FrontKind kind) {
+  switch (kind) {
+    case FrontKind::kErrorReplyAnswer:
+      return AnswerForm::kErrorReply;
+    case FrontKind::kHeaderClaimingTooMuch:
+      return AnswerForm::kClaimsTooMuch;
+    default:
+      return AnswerForm::kWhole;
+  }
+}
+
 }  // namespace
+
+bool KindFits(FrontKind kind, const StreamCommand& command) {
+  const bool eepromRead = command.command[0] == kOpcodeRead && command.command[1] == kReadEeprom;
+  switch (kind) {
+    case FrontKind::kOversizedEepromHeader:
+      // Its every item would begin with the command's own two bytes.
+      return !eepromRead;
+    case FrontKind::kLateReplyCutShort:
+      // Half its items would, and the answer fills most of the others.
+      return !eepromRead;
+    case FrontKind::kHeaderClaimingTooMuch:
+      return eepromRead;
+    default:
+      return true;
+  }
+}
 
 std::optional<BoardOutput> DrawBoardOutput(std::mt19937& rng, const StreamCommand& command,
                                            FrontKind kind, bool overTcp,
                                            RejectionCounts& rejections) {
+  const AnswerForm form = FormOf(kind);
   for (int attempt = 0; attempt < 10000; ++attempt) {
-    // Over TCP the line end may be missing.
     Bytes answer = command.answer;
-    if (overTcp && OneIn(rng, 3)) answer.resize(answer.size() - 2);
+    if (form != AnswerForm::kWhole) {
+      answer = DrawEndedAnswer(rng, form, command.command);
+    } else if (overTcp && OneIn(rng, 3)) {
+      // Over TCP the line end may be missing.
+      answer.resize(answer.size() - 2);
+    }
     const Stream stream(DrawFront(rng, kind), answer);
-    if (const std::optional<Rejection> rule = BrokenRule(stream, command.command, overTcp)) {
+    std::optional<Rejection> rule = BrokenRule(stream, command.command, overTcp);
+    if (!rule && form == AnswerForm::kClaimsTooMuch) rule = BrokenRuleBehindTheHeader(answer);
+    if (rule) {
       ++rejections[static_cast<size_t>(*rule)];
       continue;
     }
     return BoardOutput{
         Bytes(stream.bytes.begin(),
               stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.frontLength)),
-        answer, Cut(rng, stream, overTcp)};
+        answer, form, Cut(rng, stream, form, overTcp)};
   }
   return std::nullopt;
 }

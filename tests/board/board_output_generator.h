@@ -3,7 +3,9 @@
 // headers no read can have, line noise), then the answer to this command,
 // cut into pieces that arrive with gaps. Only fronts whose own bytes tell
 // them apart from the answer are kept; the rules are in
-// board_output_rules.cpp.
+// board_output_rules.cpp. Some kinds draw an answer that has plainly ended
+// badly instead: the board's error reply, or a header of this very read that
+// claims more than any reply holds.
 #pragma once
 
 #include <array>
@@ -28,9 +30,16 @@ enum class FrontKind : uint8_t {
   kLateReplyCutShort,
   kOversizedEepromHeader,
   kRandomBinary,
+  // Two to five items of the kinds above.
   kMixed,
+  // A late reply of any family cut at any byte, then the bytes stop for two
+  // polls or two quiet times or more before the answer comes.
+  kLateReplyCutThenStop,
+  // Behind a front that is set aside whole, an answer that has plainly ended.
+  kErrorReplyAnswer,
+  kHeaderClaimingTooMuch,  // an EEPROM read's only
 };
-inline constexpr size_t kFrontKinds = 9;
+inline constexpr size_t kFrontKinds = 12;
 
 const char* FrontKindName(FrontKind kind);
 
@@ -49,9 +58,20 @@ struct TimedPiece {
   std::chrono::milliseconds gap{0};
 };
 
+// How the drawn answer stands at the end of the stream.
+enum class AnswerForm : uint8_t {
+  kWhole,
+  // 'E' and one byte, with or without CR LF: the board refused the command.
+  kErrorReply,
+  // This read's opcode, code and address with a count above the longest
+  // reply, a few bytes, perhaps CR LF: a reply no board sends whole.
+  kClaimsTooMuch,
+};
+
 struct BoardOutput {
   Bytes front;
   Bytes answer;  // over TCP possibly without its CR LF
+  AnswerForm form = AnswerForm::kWhole;
   std::vector<TimedPiece> pieces;
 };
 
@@ -67,6 +87,11 @@ enum class Rejection : uint8_t {
 inline constexpr size_t kRejections = 6;
 const char* RejectionName(Rejection rule);
 using RejectionCounts = std::array<size_t, kRejections>;
+
+// Whether the kind draws streams for this command: the header claiming too
+// much belongs to an EEPROM read, and EEPROM headers in front of one would
+// begin with its own bytes.
+bool KindFits(FrontKind kind, const StreamCommand& command);
 
 // Draws until a stream passes every rule; nothing when none did in many
 // tries.

@@ -53,19 +53,22 @@ bool HasAnErrorReplyAtAReplyStart(const Stream& s) {
 }
 
 // A reply cut short whose rest what follows could fill: the answer's bytes
-// would complete it.
+// would complete it. Where the bytes stop after it, the stop tells.
 bool HasAFillableClaim(const Stream& s) {
   for (size_t item = 0; item < s.items.size(); ++item) {
     const size_t missing = s.items[item].missing;
-    if (missing > 0 && missing <= s.bytes.size() - s.EndOf(item)) return true;
+    if (missing > 0 && !s.items[item].stopAfter && missing <= s.bytes.size() - s.EndOf(item)) {
+      return true;
+    }
   }
   return false;
 }
 
-// A reply with no fixed length and no end runs into whatever follows.
+// A reply with no fixed length and no end runs into whatever follows, unless
+// the bytes stop after it.
 bool HasAnOpenEndedReply(const Stream& s) {
   return std::any_of(s.items.begin(), s.items.end(),
-                     [](const Item& item) { return item.openEnded; });
+                     [](const Item& item) { return item.openEnded && !item.stopAfter; });
 }
 
 // A serial board ends every reply with CR LF: there a reply without it
@@ -94,6 +97,15 @@ std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool 
   if (HasAFillableClaim(s)) return Rejection::kFillableClaim;
   if (HasAnOpenEndedReply(s)) return Rejection::kOpenEndedReply;
   if (!overTcp && HasASerialReplyEndingInItsData(s)) return Rejection::kSerialReplyEndingInItsData;
+  return std::nullopt;
+}
+
+std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer) {
+  // From its count on: once the header is skipped as noise, byte by byte,
+  // its count's low byte may pair with the first byte behind it.
+  for (size_t at = kHeaderSize - 2; at + 1 < answer.size(); ++at) {
+    if (BeginsReply(answer[at], answer[at + 1])) return Rejection::kStrayReplyStart;
+  }
   return std::nullopt;
 }
 

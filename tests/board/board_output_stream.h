@@ -1,7 +1,8 @@
 // The drawn stream's model, shared by the generator's files: the items a
 // board sends in front of the answer and the stream they make with it. The
-// front is drawn in board_output_front.cpp, checked against the rules in
-// board_output_rules.cpp, and cut into pieces in board_output_generator.cpp.
+// front is drawn in board_output_front.cpp, an answer that has plainly ended
+// in board_output_ended.cpp, the stream checked against the rules in
+// board_output_rules.cpp and cut into pieces in board_output_generator.cpp.
 // Only those files include it: the tests see board_output_generator.h alone.
 #pragma once
 
@@ -54,6 +55,9 @@ struct Item {
   bool openEnded = false;
   // A reply whose layout fixes its length, without its CR LF.
   bool fixedWithoutLineEnd = false;
+  // The bytes stop after it, for two polls or two quiet times or more: where
+  // a reply was cut then shows, whatever its layout still claims.
+  bool stopAfter = false;
   // Where it comes in pieces, from its start.
   std::vector<size_t> cuts;
 };
@@ -83,8 +87,20 @@ struct Stream {
   size_t EndOf(size_t item) const { return starts[item] + items[item].bytes.size(); }
 };
 
-// One to three items of the kind; a mixed front has two to five of any.
+// Half of them the bytes the exchange looks out for: line ends, 'E',
+// opcodes, 00 and FF.
+Bytes RandomBytes(Rng& rng, int count);
+
+// One to three items of the kind; a mixed front has two to five of the kinds
+// before it. In front of a reply cut then stopped, or of an answer that has
+// plainly ended, stand at most a few status lines and whole late replies.
 std::vector<Item> DrawFront(Rng& rng, FrontKind kind);
+
+// An EEPROM read's header: opcode, code, address and count.
+inline constexpr size_t kHeaderSize = 6;
+
+// An answer to `command` in `form`, which must not be kWhole.
+Bytes DrawEndedAnswer(Rng& rng, AnswerForm form, const Bytes& command);
 
 // The first rule the stream breaks, checked in a fixed order: a rule's count
 // holds only streams that passed the rules before it.
@@ -94,5 +110,12 @@ std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool 
 // stop behind on a serial line, are the error reply: a line that begins with
 // 'E' where a reply may begin is not cut in its first three bytes.
 bool CutsAnELine(const Stream& s, size_t cut);
+
+// This read's header that claims too much is skipped as noise while an
+// answer may still come behind it: an opcode pair in the bytes after its
+// address claims a reply of its own, whose layout they may fill (this
+// command's own two bytes begin its answer, another reply's may let an error
+// reply follow).
+std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer);
 
 }  // namespace pinwright::test::board_output

@@ -1,30 +1,43 @@
 // Thousands of drawn board outputs: whatever the board sent in front of the
 // answer (status lines, boot banners, late replies whole, without their line
-// end, in pieces or cut short, EEPROM headers no read can have, noise), and
-// however the bytes came in pieces and gaps, the answer is taken: the
-// board's value, the command sent once, before the time of a resend.
+// end, in pieces, cut short, cut anywhere and then stopped, EEPROM headers no
+// read can have, noise), and however the bytes came in pieces and gaps, the
+// answer is taken: the board's value, the command sent once, before the time
+// of a resend. An answer that has plainly ended badly (the board's error
+// reply, a header of this read that claims more than any reply holds) is
+// refused as soon as the bytes stop.
+//
+// On a serial line each stream also runs through the reference exchange,
+// which judges every read alone: where it gives the value with one send, so
+// does the exchange, no later than one poll after it.
 //
 // The seeds are fixed. PINWRIGHT_STREAM_SEED and PINWRIGHT_STREAM_SAMPLES
 // (per link) draw others, or more; PINWRIGHT_STREAM_FAILURES sets how many
 // failures are shown before the run stops.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "board_output_generator.h"
+#include "reference_serial_exchange.h"
 #include "reply_exchange_fixture.h"
 
 namespace pinwright {
 namespace {
 
 using std::chrono::milliseconds;
+using test::AnswerForm;
 using test::BoardOutput;
 using test::Bytes;
 using test::FrontKind;
 using test::Hex;
+using test::ReferenceEnd;
 using test::StreamCommand;
 using test::TimedPiece;
 
@@ -32,12 +45,20 @@ StreamCommand FromCase(const test::Case& c) {
   return {c.name, c.command, test::ReplyTo(c), c.answer};
 }
 
+const StreamCommand kEepromRead = {
+    "eeprom read of 4 at 0",
+    {0x02, 0x03, 0x00, 0x00, 0x00, 0x04, 0x0D, 0x0A},
+    {0x02, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x07, 0x0D, 0x0A},
+    "7"};
 const StreamCommand kCommands[] = {FromCase(test::kFirmwareQuery), FromCase(test::kLcdEnabledSet),
-                                   FromCase(test::kOutputWrite)};
+                                   FromCase(test::kOutputWrite), kEepromRead};
 
 constexpr uint32_t kDefaultSeed = 24024;
-constexpr long kDefaultSamples = 3000;
+constexpr long kDefaultSamples = 4800;
 constexpr long kDefaultFailuresShown = 5;
+constexpr milliseconds kPoll{100};
+// Over TCP: the quiet receive that tells where bytes stopped.
+constexpr milliseconds kQuiet{100};
 
 long FromEnvironment(const char* name, long fallback) {
   const char* value = std::getenv(name);
@@ -53,7 +74,33 @@ struct Outcome {
   std::string result;
   size_t sends;
   milliseconds at;
+  milliseconds lastByte;  // when the board's last byte was taken in
 };
+
+// The serial poll each piece reaches the port before: poll 1 is the first
+// after the command went out.
+std::map<int, Bytes> SerialArrivals(const std::vector<TimedPiece>& pieces) {
+  std::map<int, Bytes> arrivals;
+  int poll = 1;
+  for (const TimedPiece& piece : pieces) {
+    poll += static_cast<int>(piece.gap / kPoll);
+    Bytes& arriving = arrivals[poll];
+    arriving.insert(arriving.end(), piece.bytes.begin(), piece.bytes.end());
+  }
+  return arrivals;
+}
+
+// The poll that brings the answer's first byte.
+int AnswerPoll(const BoardOutput& output) {
+  size_t seen = 0;
+  int poll = 1;
+  for (const TimedPiece& piece : output.pieces) {
+    poll += static_cast<int>(piece.gap / kPoll);
+    seen += piece.bytes.size();
+    if (seen > output.front.size()) break;
+  }
+  return poll;
+}
 
 class ReplyStream : public test::ReplyExchange {
  protected:
@@ -62,37 +109,114 @@ class ReplyStream : public test::ReplyExchange {
   // the receive began.
   Outcome Exchange(const StreamCommand& c, const std::vector<TimedPiece>& pieces) {
     NewBoard();
-    int poll = transport_->reads + 1;
-    for (const TimedPiece& piece : pieces) {
-      if (OverTcp()) {
+    if (OverTcp()) {
+      for (const TimedPiece& piece : pieces) {
         transport_->receives.push_back({kNoError, piece.bytes, piece.gap});
-        continue;
       }
-      poll += static_cast<int>(piece.gap / milliseconds(100));
-      Bytes& arriving = transport_->arrivals[poll];
-      arriving.insert(arriving.end(), piece.bytes.begin(), piece.bytes.end());
+    } else {
+      transport_->arrivals = SerialArrivals(pieces);
     }
     Connection& link = OverTcp() ? manager_->FindConnection(kTcpBoard) : serialBoard_;
     std::string result;
     const int32_t code = manager_->Transact(
         link, c.command.data(), static_cast<uint32_t>(c.command.size()), result, kTypeOfDataNumber);
-    return {code, result, CommandsSent(), clock_.now};
+    const milliseconds lastByte =
+        transport_->broughtBytesAt.empty() ? milliseconds{0} : transport_->broughtBytesAt.back();
+    return {code, result, CommandsSent(), clock_.now, lastByte};
   }
 
   // Serial: after 21 empty-handed polls; TCP: when a 5 s gathering ends.
   milliseconds ResendTime() const { return OverTcp() ? milliseconds(5000) : milliseconds(2200); }
+  // A stop: a serial poll that brings nothing, or the quiet receive.
+  milliseconds OneStop() const { return OverTcp() ? kQuiet : kPoll; }
+
+  // What the exchange owed the drawn stream and did not give; empty when it
+  // gave it.
+  std::string Owed(const StreamCommand& c, FrontKind kind, const BoardOutput& output,
+                   const Outcome& got) const {
+    std::ostringstream want;
+    if (output.form == AnswerForm::kWhole) {
+      // An answer at the end, behind a reply cut short, is taken at the stop
+      // after its last byte.
+      const milliseconds by =
+          kind == FrontKind::kLateReplyCutThenStop
+              ? std::min(ResendTime() - milliseconds(1), got.lastByte + OneStop())
+              : ResendTime() - milliseconds(1);
+      if (got.code == kNoError && got.result == c.text && got.sends == 1 && got.at <= by) return {};
+      want << "0 \"" << c.text << "\", sent 1x, by " << by.count() << " ms";
+      return want.str();
+    }
+    // Over TCP the error reply that ends a receive keeps its one resend, and
+    // the resend's gathering waits its receive bound for an answer.
+    const bool resends = OverTcp() && output.form == AnswerForm::kErrorReply;
+    const size_t sends = resends ? 2 : 1;
+    const milliseconds by =
+        got.lastByte + OneStop() +
+        (resends ? milliseconds(100) + transport_->ReceiveBound() : milliseconds{0});
+    // The code alone: bytes after a header that claims too much may form a
+    // reply and then the error reply, which refuse the command as well.
+    if (got.code == kInvalidResponse && got.sends <= sends && got.at <= by) return {};
+    want << kInvalidResponse << ", sent " << (resends ? "at most 2x" : "1x") << ", by "
+         << by.count() << " ms";
+    return want.str();
+  }
+
+  // What the reference gives, where it gives the value with one send, or
+  // ends at once on an answer that has plainly ended: what the exchange then
+  // owes, and by when. Nothing where the reference claims neither.
+  struct ReferenceClaim {
+    bool value;
+    milliseconds by;
+  };
+  static std::optional<ReferenceClaim> ClaimOf(const BoardOutput& output, const ReferenceEnd& ref) {
+    if (ref.sends != 1) return std::nullopt;
+    if (output.form == AnswerForm::kWhole) {
+      if (ref.why != ReferenceEnd::Why::kAnswers || ref.code != kNoError ||
+          ref.read != output.answer) {
+        return std::nullopt;
+      }
+      return ReferenceClaim{true, (ref.poll + 1) * kPoll};
+    }
+    if (ref.why == ReferenceEnd::Why::kWaitsRanOut || ref.poll < AnswerPoll(output)) {
+      return std::nullopt;
+    }
+    // The reference judges the read that brings 'E', or the header, alone;
+    // the bytes cannot tell that an answer has ended before its last byte is
+    // in and they stop.
+    const int lastPoll = SerialArrivals(output.pieces).rbegin()->first;
+    return ReferenceClaim{false, (std::max(ref.poll, lastPoll) + 1) * kPoll};
+  }
+  static std::string OwedByTheReference(const StreamCommand& c, const ReferenceClaim& claim,
+                                        const ReferenceEnd& ref, const Outcome& got) {
+    std::ostringstream want;
+    want << "as the reference, which ended at poll " << ref.poll << " with " << ref.code << ": ";
+    if (claim.value) {
+      if (got.code == kNoError && got.result == c.text && got.sends == 1 && got.at <= claim.by) {
+        return {};
+      }
+      want << "0 \"" << c.text << "\"";
+    } else {
+      // Its -8 for an 'E' read without CR LF names a port that cannot be
+      // opened: the exchange answers the sound -22.
+      if (got.code == kInvalidResponse && got.sends == 1 && got.at <= claim.by) return {};
+      want << kInvalidResponse;
+    }
+    want << ", sent 1x, by " << claim.by.count() << " ms";
+    return want.str();
+  }
 
   std::string Describe(uint32_t seed, long sample, const StreamCommand& c, FrontKind kind,
-                       const BoardOutput& output, const Outcome& got) const {
+                       const BoardOutput& output, const Outcome& got,
+                       const std::string& want) const {
     std::ostringstream text;
     text << "seed " << seed << ", sample " << sample << ", " << (OverTcp() ? "tcp" : "serial")
          << ", " << c.name << ", front: " << test::FrontKindName(kind) << "\n  got code "
          << got.code << " \"" << got.result << "\", sent " << got.sends << "x, at "
-         << got.at.count() << " ms; want 0 \"" << c.text << "\", sent 1x, before "
-         << ResendTime().count() << " ms\n  front  " << Hex(output.front) << "\n  answer "
-         << Hex(output.answer) << "\n  pieces";
+         << got.at.count() << " ms (last byte at " << got.lastByte.count() << " ms); want " << want
+         << "\n  front  " << Hex(output.front) << "\n  answer " << Hex(output.answer)
+         << "\n  pieces";
     for (const TimedPiece& piece : output.pieces) {
-      text << "\n    +" << (OverTcp() ? piece.gap.count() : piece.gap / milliseconds(100))
+      text << "\n    +" << (OverTcp() ? piece.gap.count() : piece.gap / kPoll)
            << (OverTcp() ? " ms  " : " polls  ") << Hex(piece.bytes);
     }
     return text.str();
@@ -108,34 +232,58 @@ TEST_P(ReplyStream, WhateverStandsInFrontTheAnswerIsTakenForOneCommand) {
 
   std::array<long, test::kFrontKinds> drawn{};
   std::array<long, test::kFrontKinds> failed{};
+  std::array<long, test::kFrontKinds> referenceClaims{};
+  std::array<long, test::kFrontKinds> referenceDiffers{};
   test::RejectionCounts rejections{};
   long failures = 0;
   for (long sample = 0; sample < samples && failures < failuresShown; ++sample) {
     // Every command before every kind of front, in turn; each sample from
     // its own seed, so that one can be drawn again alone.
-    const StreamCommand& c = kCommands[sample % std::size(kCommands)];
     const auto kind = static_cast<FrontKind>((sample / std::size(kCommands)) % test::kFrontKinds);
+    const StreamCommand* c = &kCommands[sample % std::size(kCommands)];
+    for (size_t next = 1; !test::KindFits(kind, *c); ++next) {
+      c = &kCommands[(sample + next) % std::size(kCommands)];
+    }
     std::seed_seq sequence{seed, static_cast<uint32_t>(sample)};
     std::mt19937 rng(sequence);
     const std::optional<BoardOutput> output =
-        test::DrawBoardOutput(rng, c, kind, OverTcp(), rejections);
+        test::DrawBoardOutput(rng, *c, kind, OverTcp(), rejections);
     ASSERT_TRUE(output) << "no stream passed the rules: " << test::FrontKindName(kind);
-    ++drawn[static_cast<size_t>(kind)];
+    const auto k = static_cast<size_t>(kind);
+    ++drawn[k];
 
-    const Outcome got = Exchange(c, output->pieces);
-    if (got.code == kNoError && got.result == c.text && got.sends == 1 && got.at < ResendTime()) {
-      continue;
+    const Outcome got = Exchange(*c, output->pieces);
+    std::vector<std::string> owed;
+    if (std::string want = Owed(*c, kind, *output, got); !want.empty()) {
+      ++failed[k];
+      owed.push_back(want);
     }
-    ++failed[static_cast<size_t>(kind)];
+    if (!OverTcp()) {
+      const ReferenceEnd ref =
+          test::RunReferenceSerialExchange(c->command, SerialArrivals(output->pieces));
+      if (const std::optional<ReferenceClaim> claim = ClaimOf(*output, ref)) {
+        ++referenceClaims[k];
+        if (std::string want = OwedByTheReference(*c, *claim, ref, got); !want.empty()) {
+          ++referenceDiffers[k];
+          owed.push_back(want);
+        }
+      }
+    }
+    if (owed.empty()) continue;
     ++failures;
-    ADD_FAILURE() << Describe(seed, sample, c, kind, *output, got);
+    std::string wants = owed.front();
+    for (size_t n = 1; n < owed.size(); ++n) wants += "; and " + owed[n];
+    ADD_FAILURE() << Describe(seed, sample, *c, kind, *output, got, wants);
   }
 
   if (failures == 0) return;
-  std::cout << "[ stream   ] failed / drawn per front kind:";
+  std::cout << "[ stream   ] failed / drawn per front kind"
+            << (OverTcp() ? "" : " (the reference: differs / claims)") << ":";
   for (size_t kind = 0; kind < test::kFrontKinds; ++kind) {
     std::cout << "\n    " << test::FrontKindName(static_cast<FrontKind>(kind)) << ": "
               << failed[kind] << " / " << drawn[kind];
+    if (!OverTcp())
+      std::cout << " (" << referenceDiffers[kind] << " / " << referenceClaims[kind] << ")";
   }
   std::cout << "\n[ stream   ] streams drawn again, by rule:";
   for (size_t rule = 0; rule < test::kRejections; ++rule) {

@@ -288,10 +288,15 @@ uint32_t GatheredReply::CutShortAt(uint32_t body) const {
 std::optional<uint32_t> GatheredReply::AnswerAtEnd() const {
   const uint32_t historyStart = received_ - historyCount_;
   const uint32_t front = FrontStart();
-  // The front itself is judged as an answer on its own.
-  const uint32_t from = std::max(std::min(recoverFrom_, front + kEcho), historyStart);
+  // The front itself is judged as an answer on its own. Its second byte
+  // begins one only where the bytes stopped in front of it: a stray byte
+  // that the answer's first one made a reply start of.
+  const uint32_t from = std::max(std::min(recoverFrom_, front + 1), historyStart);
   for (uint32_t at = from; at + 1 < received_; ++at) {
-    if (at >= front && at < front + kEcho) continue;
+    if (at >= front && at < front + kEcho &&
+        !std::binary_search(stops_.begin(), stops_.end(), at)) {
+      continue;
+    }
     const Measure answer = MeasureStrict(history_.data() + (at - historyStart), received_ - at);
     if (answer.state == ReplyState::kWhole && answer.end == received_ - at) return at;
   }
