@@ -94,6 +94,21 @@ Parsed BytesOrOff(Kind kind, const std::vector<std::string_view>& words) {
   return command;
 }
 
+// "answer-with off" or "answer-with HEX-COMMAND HEX-REPLY".
+Parsed AnswerWith(const std::vector<std::string_view>& words) {
+  ControlCommand command{Kind::kAnswerWith};
+  if (words.size() == 2 && words[1] == "off") return command;
+  if (words.size() != 3) return std::string("usage: answer-with off|HEX-COMMAND HEX-REPLY");
+  auto start = ParseHexPairs(words[1]);
+  auto reply = ParseHexPairs(words[2]);
+  if (!start || !reply || reply->empty()) {
+    return std::string("answer-with bytes must be pairs of hexadecimal digits");
+  }
+  command.bytes = std::move(*start);
+  command.reply = std::move(*reply);
+  return command;
+}
+
 Parsed Bare(Kind kind, const std::vector<std::string_view>& words) {
   if (words.size() == 1) return ControlCommand{kind};
   return std::string(words[0]) + " takes no argument";
@@ -143,6 +158,11 @@ const char kControlHelp[] =
     "                     bytes is not answered: the board restarts and prints its\n"
     "                     boot banner (CR LF \"Pinwright 1.2\" CR LF \"Ethernet: ...\"\n"
     "                     CR LF) instead; once, then off\n"
+    "  answer-with off|HEX-COMMAND HEX-REPLY\n"
+    "                     every frame, on either link, that begins with HEX-COMMAND\n"
+    "                     (0203) is answered with HEX-REPLY (45000D0A) instead of\n"
+    "                     its own reply, and not carried out; the other reply modes\n"
+    "                     still shape it; until switched off\n"
     "  away on|off        take the board off: the serial port and its links\n"
     "                     vanish, TCP stops listening; off brings it back\n"
     "  trace on|off       print every frame and link event\n"
@@ -207,6 +227,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "close") return Bare(Kind::kClose, words);
   if (name == "close-on") return CloseOn(words);
   if (name == "banner-on") return BytesOrOff(Kind::kBannerOn, words);
+  if (name == "answer-with") return AnswerWith(words);
   if (name == "state") return Bare(Kind::kState, words);
   if (name == "quit") return Bare(Kind::kQuit, words);
   return "unknown command: " + std::string(name);

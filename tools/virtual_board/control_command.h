@@ -32,6 +32,7 @@ struct ControlCommand {
     kClose,
     kCloseOn,
     kBannerOn,
+    kAnswerWith,
     kAway,
     kTrace,
     kState,
@@ -42,7 +43,8 @@ struct ControlCommand {
   int value = 0;                 // input, analog
   bool on = false;               // the on|off switches
   int address = 0;               // eeprom
-  std::vector<uint8_t> bytes{};  // eeprom; noise, tail, close-on, banner-on (none: "off")
+  std::vector<uint8_t> bytes{};  // eeprom; noise, tail, the frame starts (none: "off")
+  std::vector<uint8_t> reply{};  // answer-with: what the board sends instead
   int milliseconds = 0;          // noise: from the noise to the reply
   bool reset = false;            // close-on: RST rather than FIN
 };

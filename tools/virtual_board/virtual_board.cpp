@@ -291,6 +291,7 @@ void VirtualBoard::OnFrame(LinkKind kind, const std::vector<uint8_t>& frame) {
   if (silent_ || rebootDraining_) return;
   if (ClosedInstead(kind, frame) || BannerInstead(kind, frame)) return;
   if (kind == LinkKind::kSerial && IgnoredWhileStarting()) return;
+  if (AnsweredInstead(kind, frame)) return;
   Reply reply = Respond(frame, state_);
   if (TrickleInstead(kind, reply.bytes)) return;
   // Line 1 for 2 and 2 for 1, in a reply of full length.

@@ -93,6 +93,9 @@ class VirtualBoard {
   // True when `frame` is the one the board was told to restart on instead
   // of answering; its boot banner has gone out then.
   bool BannerInstead(LinkKind kind, const std::vector<uint8_t>& frame);
+  // True when `frame` is one the board was told to answer with chosen
+  // bytes; they have been sent then.
+  bool AnsweredInstead(LinkKind kind, const std::vector<uint8_t>& frame);
 
   // The start-up of a board that the client's line setting restarts.
   void PortCreated();
@@ -134,8 +137,10 @@ class VirtualBoard {
   bool trickle_ = false;
   uint64_t trickleRun_ = 0;  // changes when a switch or a new trickle ends the drips due
   bool hangUp_ = false;
-  std::vector<uint8_t> bannerOn_;  // the start of the frame to restart on; none: off
-  std::vector<uint8_t> closeOn_;   // the start of the frame to close on; none: off
+  std::vector<uint8_t> bannerOn_;         // the start of the frame to restart on; none: off
+  std::vector<uint8_t> closeOn_;          // the start of the frame to close on; none: off
+  std::vector<uint8_t> answerWithStart_;  // the start of the frames answered so; none: off
+  std::vector<uint8_t> answerWith_;       // what they are answered with
   bool closeOnReset_ = false;
   bool unreachable_ = false;
   bool away_ = false;

@@ -141,6 +141,10 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
     case Kind::kBannerOn:
       bannerOn_ = command.bytes;
       break;
+    case Kind::kAnswerWith:
+      answerWithStart_ = command.bytes;
+      answerWith_ = command.reply;
+      break;
     case Kind::kCloseOn:
       if (!options_.tcpAddress) return {"error: the board has no TCP port"};
       closeOn_ = command.bytes;

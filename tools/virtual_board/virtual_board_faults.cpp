@@ -1,7 +1,8 @@
 // The ways a board or its network lets the client down, switched by control
 // commands: replies split, without their line end, after noise or followed by
 // a hang-up; a link closed in place of a reply; a heartbeat nobody asked for;
-// a wifi name that never ends; an address that stops answering.
+// a wifi name that never ends; an address that stops answering; chosen bytes
+// in place of a reply.
 #include <algorithm>
 #include <string>
 
@@ -19,6 +20,12 @@ constexpr uint8_t kWifiName = 0x13;
 constexpr std::chrono::milliseconds kDripInterval{60};
 // The name's letters that go out with the opcode and code.
 constexpr size_t kTrickleHead = 2;
+
+// False for an empty `start`: a mode without bytes is off.
+bool BeginsWith(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& start) {
+  return !start.empty() && frame.size() >= start.size() &&
+         std::equal(start.begin(), start.end(), frame.begin());
+}
 
 bool EndsWithLineEnd(const std::vector<uint8_t>& bytes) {
   return bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' && bytes.back() == '\n';
@@ -80,10 +87,7 @@ void VirtualBoard::OnSameLinkAfter(LinkKind kind, std::chrono::milliseconds dela
 // Close on a frame ------------------------------------------------------------
 
 bool VirtualBoard::ClosedInstead(LinkKind kind, const std::vector<uint8_t>& frame) {
-  if (kind != LinkKind::kTcp || closeOn_.empty() || frame.size() < closeOn_.size() ||
-      !std::equal(closeOn_.begin(), closeOn_.end(), frame.begin())) {
-    return false;
-  }
+  if (kind != LinkKind::kTcp || !BeginsWith(frame, closeOn_)) return false;
   // Once: the client's resend on its new link is answered.
   closeOn_.clear();
   DropTcpClient(closeOnReset_);
@@ -91,15 +95,19 @@ bool VirtualBoard::ClosedInstead(LinkKind kind, const std::vector<uint8_t>& fram
 }
 
 bool VirtualBoard::BannerInstead(LinkKind kind, const std::vector<uint8_t>& frame) {
-  if (bannerOn_.empty() || frame.size() < bannerOn_.size() ||
-      !std::equal(bannerOn_.begin(), bannerOn_.end(), frame.begin())) {
-    return false;
-  }
+  if (!BeginsWith(frame, bannerOn_)) return false;
   // Once: the client's resend is answered. Its lines begin with 'E' and
   // other letters, as a real board's start-up report does.
   bannerOn_.clear();
   const std::string banner = "\r\nPinwright 1.2\r\nEthernet: 192.168.1.7\r\n";
   Write(kind, std::vector<uint8_t>(banner.begin(), banner.end()));
+  return true;
+}
+
+bool VirtualBoard::AnsweredInstead(LinkKind kind, const std::vector<uint8_t>& frame) {
+  if (!BeginsWith(frame, answerWithStart_)) return false;
+  // Every time, the resend too: how often the client asks shows in the trace.
+  Send(kind, answerWith_);
   return true;
 }
 

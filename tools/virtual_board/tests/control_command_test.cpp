@@ -65,6 +65,17 @@ TEST(ControlCommand, ReadsTheFaultModes) {
   }
 }
 
+TEST(ControlCommand, ReadsTheCommandToAnswerAndTheBytesToAnswerIt) {
+  const auto on = std::get<ControlCommand>(ParseControlCommand("answer-with 0203 020300ffff0D0A"));
+  EXPECT_EQ(on.kind, Kind::kAnswerWith);
+  EXPECT_EQ(HexBytes(on.bytes), "02 03");
+  EXPECT_EQ(HexBytes(on.reply), "02 03 00 FF FF 0D 0A");
+  const auto off = std::get<ControlCommand>(ParseControlCommand("answer-with off"));
+  EXPECT_EQ(off.kind, Kind::kAnswerWith);
+  EXPECT_TRUE(off.bytes.empty());
+  EXPECT_TRUE(off.reply.empty());
+}
+
 TEST(ControlCommand, RefusesWhatItCannotDo) {
   for (const char* line : {"",
                            "input 14 1",
@@ -104,7 +115,14 @@ TEST(ControlCommand, RefusesWhatItCannotDo) {
                            "close-on 043 reset",
                            "close-on 0403 rst",
                            "close-on off fin",
-                           "close-on 0403 reset now"}) {
+                           "close-on 0403 reset now",
+                           "answer-with",
+                           "answer-with 0401",
+                           "answer-with on",
+                           "answer-with off 4500",
+                           "answer-with 0401 450",
+                           "answer-with 041 4500",
+                           "answer-with 0401 4500 0D0A"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseControlCommand(line))) << line;
   }
 }

@@ -140,6 +140,21 @@ TEST(TcpFaultModes, ALinkClosedOnAFrameInsteadOfItsReply) {
   }
 }
 
+// Every frame that begins with the chosen bytes, the client's resend too,
+// gets the chosen answer; other frames their own, and off ends it.
+TEST(TcpFaultModes, ChosenBytesAnswerAChosenCommand) {
+  BoardProcess board({"--tcp", "127.0.4.22"});
+  ASSERT_TRUE(board.Command("answer-with 0402 45000D0A"));
+  UniqueFd client = Connect(board.tcpAddress());
+  ASSERT_TRUE(client.valid());
+  EXPECT_EQ(Ask(client.get(), kQuery, 4), "45 00 0D 0A");
+  EXPECT_EQ(Ask(client.get(), kQuery, 4), "45 00 0D 0A") << "and again";
+  EXPECT_EQ(Ask(client.get(), "04 01 0D 0A 00", 8), "04 01 01 00 00 10 0D 0A")
+      << "another frame is answered";
+  ASSERT_TRUE(board.Command("answer-with off"));
+  EXPECT_EQ(Ask(client.get(), kQuery, 5), "04 02 01 0D 0A");
+}
+
 TEST(TcpFaultModes, HeartbeatsComeWhileTheBoardIsSilent) {
   BoardProcess board({"--tcp", "127.0.4.1", "--heartbeat"});
   ASSERT_TRUE(board.Command("silent on"));
