@@ -48,21 +48,8 @@ GatheredReply::GatheredReply(const uint8_t* command, uint32_t length, LineEnd li
 void GatheredReply::Added(uint32_t count) {
   count = std::min(count, room());
   if (count == 0) return;
-  const uint8_t* const fresh = bytes_.data() + count_;
-  if (historyCount_ + count > kReplyBufferSize) {
-    const uint32_t shift = historyCount_ + count - kReplyBufferSize;
-    std::copy(history_.begin() + shift, history_.begin() + historyCount_, history_.begin());
-    historyCount_ -= shift;
-  }
-  std::copy(fresh, fresh + count, history_.begin() + historyCount_);
-  historyCount_ += count;
-  received_ += count;
+  log_.Append(bytes_.data() + count_, count);
   count_ += count;
-}
-
-void GatheredReply::Stopped() {
-  if (received_ == 0 || (!stops_.empty() && stops_.back() == received_)) return;
-  stops_.push_back(received_);
 }
 
 void GatheredReply::Restart() {
@@ -70,9 +57,7 @@ void GatheredReply::Restart() {
   extent_ = 0;
   atReplyStart_ = true;
   lastSkipped_ = 0;
-  historyCount_ = 0;
-  received_ = 0;
-  stops_.clear();
+  log_.Clear();
   recoverFrom_ = kNowhere;
   ownOversized_ = kNowhere;
 }
@@ -87,7 +72,7 @@ void GatheredReply::Drop(uint32_t count, bool atReplyStart) {
   count_ = static_cast<uint32_t>(std::copy(bytes_.begin() + count, last, bytes_.begin()) -
                                  bytes_.begin());
   atReplyStart_ = atReplyStart;
-  stops_.erase(stops_.begin(), std::upper_bound(stops_.begin(), stops_.end(), FrontStart()));
+  log_.ForgetStopsThrough(FrontStart());
 }
 
 void GatheredReply::DropReply(uint32_t count) {
@@ -95,18 +80,17 @@ void GatheredReply::DropReply(uint32_t count) {
   // claim filled by what came after the pause: an answer may begin at the
   // stop.
   const uint32_t start = FrontStart();
-  const auto stop = std::upper_bound(stops_.begin(), stops_.end(), start);
-  if (stop != stops_.end() && *stop < start + count) recoverFrom_ = std::min(recoverFrom_, *stop);
+  if (const std::optional<uint32_t> stop = log_.StopInside(start, start + count)) {
+    recoverFrom_ = std::min(recoverFrom_, *stop);
+  }
   // What follows a reply begins a line of its own.
   lastSkipped_ = 0;
   Drop(count, true);
 }
 
 void GatheredReply::FrontFrom(uint32_t at) {
-  const uint32_t historyStart = received_ - historyCount_;
-  count_ = received_ - at;
-  std::copy(history_.begin() + (at - historyStart), history_.begin() + historyCount_,
-            bytes_.begin());
+  count_ = log_.received() - at;
+  std::copy(log_.From(at), log_.From(at) + count_, bytes_.begin());
   atReplyStart_ = true;
   lastSkipped_ = 0;
 }
@@ -286,19 +270,16 @@ uint32_t GatheredReply::CutShortAt(uint32_t body) const {
 }
 
 std::optional<uint32_t> GatheredReply::AnswerAtEnd() const {
-  const uint32_t historyStart = received_ - historyCount_;
+  const uint32_t received = log_.received();
   const uint32_t front = FrontStart();
   // The front itself is judged as an answer on its own. Its second byte
   // begins one only where the bytes stopped in front of it: a stray byte
   // that the answer's first one made a reply start of.
-  const uint32_t from = std::max(std::min(recoverFrom_, front + 1), historyStart);
-  for (uint32_t at = from; at + 1 < received_; ++at) {
-    if (at >= front && at < front + kEcho &&
-        !std::binary_search(stops_.begin(), stops_.end(), at)) {
-      continue;
-    }
-    const Measure answer = MeasureStrict(history_.data() + (at - historyStart), received_ - at);
-    if (answer.state == ReplyState::kWhole && answer.end == received_ - at) return at;
+  const uint32_t from = std::max(std::min(recoverFrom_, front + 1), log_.first());
+  for (uint32_t at = from; at + 1 < received; ++at) {
+    if (at >= front && at < front + kEcho && !log_.StoppedAt(at)) continue;
+    const Measure answer = MeasureStrict(log_.From(at), received - at);
+    if (answer.state == ReplyState::kWhole && answer.end == received - at) return at;
   }
   return std::nullopt;
 }
@@ -310,7 +291,7 @@ bool GatheredReply::TakeAnswerAtEnd() {
 }
 
 bool GatheredReply::TakeOwnOversizedHeader() {
-  if (ownOversized_ == kNowhere || ownOversized_ < received_ - historyCount_) return false;
+  if (ownOversized_ == kNowhere || ownOversized_ < log_.first()) return false;
   FrontFrom(ownOversized_);
   return true;
 }
@@ -344,7 +325,7 @@ ReplyState GatheredReply::Unanswered(Ending ending) {
 
 ReplyState GatheredReply::Judge(Ending ending) {
   extent_ = 0;
-  if (ending != Ending::kOpen) Stopped();
+  if (ending != Ending::kOpen) log_.Stopped();
   const bool more = ending == Ending::kOpen && room() > 0;
   // When the bytes stop with no whole answer at the front, a whole answer at
   // their end tells that what stood in front was cut short. Taken once: it

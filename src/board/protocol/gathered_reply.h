@@ -18,9 +18,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "board/protocol/frame.h"
+#include "board/protocol/received_bytes_log.h"
 
 namespace pinwright {
 
@@ -58,7 +58,7 @@ class GatheredReply {
   // The bytes stopped here for a while: what came before may have been cut
   // short, and what follows may be an answer of its own. Judge notes it
   // itself for every ending but kOpen.
-  void Stopped();
+  void Stopped() { log_.Stopped(); }
   // Set aside what was gathered: the next piece starts a new reply.
   void Restart();
 
@@ -124,7 +124,7 @@ class GatheredReply {
   // The front again from the byte `at` (counted in bytes received) on.
   void FrontFrom(uint32_t at);
   // Counted in bytes received: where the front begins.
-  uint32_t FrontStart() const { return received_ - count_; }
+  uint32_t FrontStart() const { return log_.received() - count_; }
   // How the gathering stands with nothing answering at the front.
   ReplyState Unanswered(Ending ending);
 
@@ -153,14 +153,9 @@ class GatheredReply {
   // The last byte skipped as noise: a CR before an LF ends a line.
   uint8_t lastSkipped_ = 0;
 
-  // Every byte of the gathering, the latest kReplyBufferSize of them: the
-  // front is always their tail. An answer at the end fits in them.
-  ReplyBuffer history_;
-  uint32_t historyCount_ = 0;
-  uint32_t received_ = 0;
-  // Where the bytes stopped, counted in bytes received, ascending; those at
-  // or before the front's start no longer matter and are let go.
-  std::vector<uint32_t> stops_;
+  // The front is always its tail; stops at or before the front's start no
+  // longer matter and are let go.
+  ReceivedBytesLog log_;
   static constexpr uint32_t kNowhere = ~uint32_t{0};
   // The first stop inside a reply that was set aside: an answer may begin
   // anywhere from there.
