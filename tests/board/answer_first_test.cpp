@@ -18,18 +18,13 @@ using test::Framed;
 using test::Joined;
 using test::Pieces;
 using test::ReplyTo;
+using test::Text;
 
 const Case& kQuery = test::kFirmwareQuery;
 const Case& kSet = test::kLcdEnabledSet;
 const Case& kWrite = test::kOutputWrite;
-const Case kInputRead = {"input read",
-                         {0x02, 0x01, 0x0D, 0x0D, 0x0A},
-                         {0x02, 0x01, 0x0D, 0x01, 0x0D, 0x0A},
-                         kTypeOfDataNumber,
-                         "1"};
+const Case& kInputRead = test::kInputRead;
 const Case kCommands[] = {kQuery, kSet, kWrite};
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes CutEepromReply() {
   Bytes late = {0x02, 0x03, 0x00, 0x00, 0x00, 0xC8};

@@ -17,15 +17,12 @@ using test::Bytes;
 using test::Case;
 using test::Joined;
 using test::ReplyTo;
+using test::Text;
 
 const Case& kQuery = test::kFirmwareQuery;
 const Case& kSet = test::kLcdEnabledSet;
 const Case& kWrite = test::kOutputWrite;
-const Case kInputRead = {"input read",
-                         {0x02, 0x01, 0x0D, 0x0D, 0x0A},
-                         {0x02, 0x01, 0x0D, 0x01, 0x0D, 0x0A},
-                         kTypeOfDataNumber,
-                         "1"};
+const Case& kInputRead = test::kInputRead;
 const Case kEepromNumber = {
     "eeprom read of 4 bytes at 0",
     {0x02, 0x03, 0x00, 0x00, 0x00, 0x04, 0x0D, 0x0A},
@@ -39,12 +36,11 @@ const Case kEepromText3 = {"eeprom read of 3 bytes at 0",
                            ""};
 const Case kIicRead = {"i2c read", {0x02, 0x04, 0x48, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, ""};
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 Bytes Run(size_t count, uint8_t byte) { return Bytes(count, byte); }
 
 // Bytes the board sends after `pause` of silence: on a serial line that many
 // polls bring nothing first, over TCP they come that long after their
-// receive began (100 ms or more is a stop).
+// receive began (300 ms is a stop the exchange always sees).
 struct Piece {
   milliseconds pause;
   Bytes bytes;

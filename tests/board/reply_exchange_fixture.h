@@ -44,6 +44,14 @@ inline const Case kOutputWrite = {"output write",
                                   ""};
 inline const Case kLcdEnabledSet = {
     "lcd enabled set", {0x05, 0x0B, 0x01, 0x0D, 0x0A}, {}, kTypeOfDataNumber, "0"};
+// A read of pin 13's input, which is high.
+inline const Case kInputRead = {"input read",
+                                {0x02, 0x01, 0x0D, 0x0D, 0x0A},
+                                {0x02, 0x01, 0x0D, 0x01, 0x0D, 0x0A},
+                                kTypeOfDataNumber,
+                                "1"};
+
+inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // `first`, then `second`.
 inline Bytes Joined(const Bytes& first, const Bytes& second) {
