@@ -236,7 +236,8 @@ GatheredReply::Measure GatheredReply::MeasureAnswer(const ReplyBuffer& bytes, ui
 GatheredReply::Measure GatheredReply::MeasureStrict(const uint8_t* head, uint32_t count) const {
   const Measure none{ReplyState::kShort, 0, 0};
   if (count < kEcho || head[0] != command_[0] || head[1] != command_[1]) return none;
-  ReplyBuffer probe{};
+  // Only its first `count` bytes are ever read.
+  ReplyBuffer probe;
   std::copy(head, head + count, probe.begin());
   // Behind other bytes only the strict form proves it: an EEPROM read's
   // count the one asked for, its layout's bytes, then CR LF (over TCP also
@@ -272,12 +273,15 @@ uint32_t GatheredReply::CutShortAt(uint32_t body) const {
 std::optional<uint32_t> GatheredReply::AnswerAtEnd() const {
   const uint32_t received = log_.received();
   const uint32_t front = FrontStart();
-  // The front itself is judged as an answer on its own. Its second byte
-  // begins one only where the bytes stopped in front of it: a stray byte
-  // that the answer's first one made a reply start of.
-  const uint32_t from = std::max(std::min(recoverFrom_, front + 1), log_.first());
-  for (uint32_t at = from; at + 1 < received; ++at) {
-    if (at >= front && at < front + kEcho && !log_.StoppedAt(at)) continue;
+  // From the front's third byte on; from a stop inside what stands or stood
+  // in front, should one come earlier. The front itself is judged as an
+  // answer on its own.
+  uint32_t from = std::min(recoverFrom_, front + kEcho);
+  if (const std::optional<uint32_t> stop = log_.StopInside(front, received)) {
+    from = std::min(from, *stop);
+  }
+  for (uint32_t at = std::max(from, log_.first()); at + 1 < received; ++at) {
+    if (at == front) continue;
     const Measure answer = MeasureStrict(log_.From(at), received - at);
     if (answer.state == ReplyState::kWhole && answer.end == received - at) return at;
   }

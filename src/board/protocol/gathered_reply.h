@@ -112,9 +112,9 @@ class GatheredReply {
   // cut short. 0 when there is none.
   uint32_t CutShortAt(uint32_t body) const;
   // Where (counted in bytes received) a whole answer begins that ends with
-  // the last byte received: in the front from its third byte on (from its
-  // second where the bytes stopped before it), or in a reply set aside across
-  // a stop from that stop on. Nothing when none does.
+  // the last byte received: in the front from its third byte on, or from a
+  // stop inside the front or inside a reply set aside across it. Nothing
+  // when none does.
   std::optional<uint32_t> AnswerAtEnd() const;
   // Makes it the front, whatever stood there.
   bool TakeAnswerAtEnd();

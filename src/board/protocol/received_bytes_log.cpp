@@ -27,10 +27,6 @@ void ReceivedBytesLog::Clear() {
   stops_.clear();
 }
 
-bool ReceivedBytesLog::StoppedAt(uint32_t at) const {
-  return std::binary_search(stops_.begin(), stops_.end(), at);
-}
-
 std::optional<uint32_t> ReceivedBytesLog::StopInside(uint32_t from, uint32_t to) const {
   const auto stop = std::upper_bound(stops_.begin(), stops_.end(), from);
   if (stop == stops_.end() || *stop >= to) return std::nullopt;

@@ -25,7 +25,6 @@ class ReceivedBytesLog {
   // Byte `at` and those after it; `at` from first() to received().
   const uint8_t* From(uint32_t at) const { return bytes_.data() + (at - first()); }
 
-  bool StoppedAt(uint32_t at) const;
   // The first stop after byte `from` and before byte `to`.
   std::optional<uint32_t> StopInside(uint32_t from, uint32_t to) const;
   // Stops at or before `at` no longer matter.
