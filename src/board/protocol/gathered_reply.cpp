@@ -136,9 +136,11 @@ uint32_t GatheredReply::OtherReplySize(bool more) const {
   if (lineEnd_ == LineEnd::kRequired) {
     // A serial reply ends with CR LF right after its layout's bytes: one
     // whose layout holds a CR LF and that is not followed by one was cut
-    // short there, and what follows may be the answer.
+    // short there, and what follows may be the answer. A CR right after
+    // them may still get its LF.
     const uint32_t inner = EndOfLineFrom(kEcho);
-    if (inner != 0 && inner <= body + 1) return count_ < full && more ? 0 : inner;
+    const bool lineEndComing = more || (count_ == body + 1 && b[body] == 0x0D);
+    if (inner != 0 && inner <= body + 1) return count_ < full && lineEndComing ? 0 : inner;
   }
   return body;
 }
