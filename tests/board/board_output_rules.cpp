@@ -27,6 +27,17 @@ bool HoldsTheCommandsHead(const Stream& s, const Bytes& command) {
   return false;
 }
 
+// A reply cut short and then stopped ends at the first CR LF in its data
+// when the bytes stop (a text, a reply of no fixed length, a serial reply
+// whose layout holds one): what it holds after that is read anew.
+bool ReadAnew(const Stream& s, size_t item, size_t at) {
+  if (!s.items[item].stopAfter) return false;
+  for (size_t from = s.starts[item] + 2; from + 1 < at; ++from) {
+    if (s.bytes[from] == kCr && s.bytes[from + 1] == kLf) return true;
+  }
+  return false;
+}
+
 // An opcode pair that noise, a status line or a banner forms (also with the
 // next item's or the answer's first byte) claims a reply of its own, whose
 // layout the answer may fill.
@@ -34,8 +45,8 @@ bool HasAStrayReplyStart(const Stream& s) {
   for (size_t at = 0; at < s.frontLength; ++at) {
     if (!BeginsReply(s.bytes[at], s.bytes[at + 1])) continue;
     const size_t item = s.ItemAt(at);
-    const bool onPurpose =
-        s.items[item].isReply || (s.items[item].pairAtStart && at == s.starts[item]);
+    const bool onPurpose = (s.items[item].isReply && !ReadAnew(s, item, at)) ||
+                           (s.items[item].pairAtStart && at == s.starts[item]);
     if (!onPurpose) return true;
   }
   return false;
