@@ -20,7 +20,7 @@ Bytes DataWithoutLineEnd(Rng& rng) {
 
 }  // namespace
 
-Bytes DrawEndedAnswer(Rng& rng, AnswerForm form, const Bytes& command) {
+Bytes DrawEndedAnswer(Rng& rng, AnswerForm form, const Bytes& command, bool lineEnd) {
   Bytes answer;
   if (form == AnswerForm::kErrorReply) {
     answer = {kErrorReply, RandomBytes(rng, 1).front()};
@@ -36,7 +36,7 @@ Bytes DrawEndedAnswer(Rng& rng, AnswerForm form, const Bytes& command) {
     Append(answer, DataWithoutLineEnd(rng));
   }
   // With its line end, or cut before it.
-  if (OneIn(rng, 2)) Append(answer, {kCr, kLf});
+  if (lineEnd || OneIn(rng, 2)) Append(answer, {kCr, kLf});
   return answer;
 }
 

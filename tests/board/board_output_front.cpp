@@ -228,9 +228,9 @@ Item LateReplyCutShort(Rng& rng) {
 }
 
 // A late reply cut at any byte of it, its line end included, and then the
-// bytes stop. Its layout's claim may reach into the answer, and a text may
-// lack its end: only the stop tells where it was cut.
-Item LateReplyCutThenStop(Rng& rng) {
+// bytes pause. Its layout's claim may reach into the answer, and a text may
+// lack its end: only the pause tells where it was cut.
+Item LateReplyCutThenPause(Rng& rng, Pause pause) {
   // A quarter EEPROM reads, half of those long: cut near their end, the cut
   // reply and the answer behind it outgrow one reply buffer.
   static const Layout kEepromRead = {0x02, 0x03, Ends::kAfterCount, 0};
@@ -246,7 +246,7 @@ Item LateReplyCutThenStop(Rng& rng) {
   Item item = ReplyItem(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kept)));
   item.missing = whole.size() - kept;
   item.openEnded = kept < body.bytes.size() && !body.ended;
-  item.stopAfter = true;
+  item.pauseAfter = pause;
   if (kept >= 2 && OneIn(rng, 3)) {
     item.cuts.push_back(static_cast<size_t>(Uniform(rng, 1, static_cast<int>(kept) - 1)));
   }
@@ -292,7 +292,7 @@ Item DrawItem(Rng& rng, FrontKind kind) {
       return OversizedEepromHeader(rng);
     case FrontKind::kRandomBinary:
     case FrontKind::kMixed:
-    case FrontKind::kLateReplyCutThenStop:
+    case FrontKind::kLateReplyCutThenPause:
     case FrontKind::kErrorReplyAnswer:
     case FrontKind::kHeaderClaimingTooMuch:
       break;
@@ -305,13 +305,14 @@ Item DrawItem(Rng& rng, FrontKind kind) {
 std::vector<Item> DrawFront(Rng& rng, FrontKind kind) {
   std::vector<Item> items;
   switch (kind) {
-    case FrontKind::kLateReplyCutThenStop:
+    case FrontKind::kLateReplyCutThenPause:
       if (OneIn(rng, 3)) items.push_back(SetAsideWhole(rng));
-      items.push_back(LateReplyCutThenStop(rng));
+      items.push_back(LateReplyCutThenPause(rng, Pause::kAny));
       return items;
     case FrontKind::kErrorReplyAnswer:
     case FrontKind::kHeaderClaimingTooMuch:
       for (int n = Uniform(rng, 0, 2); n > 0; --n) items.push_back(SetAsideWhole(rng));
+      if (OneIn(rng, 2)) items.push_back(LateReplyCutThenPause(rng, Pause::kStop));
       return items;
     default:
       break;
@@ -348,8 +349,8 @@ const char* FrontKindName(FrontKind kind) {
       return "random binary";
     case FrontKind::kMixed:
       return "mixed";
-    case FrontKind::kLateReplyCutThenStop:
-      return "late reply cut, then a stop";
+    case FrontKind::kLateReplyCutThenPause:
+      return "late reply cut, then a pause";
     case FrontKind::kErrorReplyAnswer:
       return "the error reply as the answer";
     case FrontKind::kHeaderClaimingTooMuch:

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "board/protocol/frame.h"
 #include "board/protocol/read.h"
@@ -24,20 +25,41 @@ using board_output::Stream;
 using board_output::Uniform;
 using std::chrono::milliseconds;
 
+constexpr milliseconds kPoll{100};
+
+// How long the bytes pause after an item. On a serial line: the polls from
+// the one its last byte reaches to the one the next byte reaches, the pause
+// beginning anywhere between two polls. Over TCP: how long after its receive
+// began the next piece comes, or nothing where the next bytes come in the
+// same receive as its last.
+std::optional<milliseconds> PauseAfter(Rng& rng, board_output::Pause pause, bool overTcp) {
+  if (pause == board_output::Pause::kStop) {
+    return overTcp ? milliseconds(Uniform(rng, 200, 400)) : kPoll * Uniform(rng, 2, 4);
+  }
+  if (OneIn(rng, 4)) return overTcp ? std::nullopt : std::optional<milliseconds>(0);
+  const int length = Uniform(rng, 0, 400);
+  if (overTcp) return milliseconds(length);
+  return kPoll * ((Uniform(rng, 0, 99) + length) / 100);
+}
+
 // Cut at the items' own cuts, at some item boundaries and at random. On a
 // serial line the pieces that reach the same poll are one; an item's own
-// cut is a poll or more apart, and a stop after an item two polls or more
-// (over TCP: the next piece comes 200 ms or more after its receive's own
-// wait). The gaps add up to less than 1.5 s, receives included. Over TCP the
-// error reply as the answer ends the last receive whole.
+// cut is a poll or more apart. After an item the bytes pause after, the
+// pause drawn decides: no cut where the next bytes come in the same receive,
+// and on a serial line none where they reach the same poll. The gaps add up
+// to less than 1.5 s, receives included. Over TCP the error reply as the
+// answer ends the last receive whole.
 std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool overTcp) {
   std::set<size_t> forced;
-  std::map<size_t, milliseconds> stops;
+  std::map<size_t, milliseconds> pauses;
+  std::set<size_t> joined;
   for (size_t item = 0; item < s.items.size(); ++item) {
     for (const size_t cut : s.items[item].cuts) forced.insert(s.starts[item] + cut);
-    if (s.items[item].stopAfter) {
-      stops[s.EndOf(item)] =
-          overTcp ? milliseconds(Uniform(rng, 200, 400)) : milliseconds(100 * Uniform(rng, 2, 4));
+    if (!s.items[item].PausesAfter()) continue;
+    if (const auto pause = PauseAfter(rng, s.items[item].pauseAfter, overTcp)) {
+      pauses[s.EndOf(item)] = *pause;
+    } else {
+      joined.insert(s.EndOf(item));
     }
   }
   std::set<size_t> cuts = forced;
@@ -50,6 +72,7 @@ std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool ove
   }
   cuts.erase(0);
   cuts.erase(s.bytes.size());
+  for (const size_t at : joined) cuts.erase(at);
   for (auto cut = cuts.begin(); cut != cuts.end();) {
     const bool keepsTheErrorReplyWhole =
         overTcp && form == AnswerForm::kErrorReply && *cut > s.frontLength;
@@ -58,24 +81,24 @@ std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool ove
   while (cuts.size() > 7) {
     cuts.erase(std::next(cuts.begin(), Uniform(rng, 0, static_cast<int>(cuts.size()) - 1)));
   }
-  milliseconds stopping{0};
-  for (const auto& [at, gap] : stops) {
+  milliseconds pausing{0};
+  for (const auto& [at, gap] : pauses) {
     cuts.insert(at);
-    stopping += gap;
+    pausing += gap;
   }
 
   // Each receive takes 100 ms of its own in the scripted board.
   milliseconds budget = (overTcp ? milliseconds(1500 - 100 * static_cast<int>(cuts.size() + 1))
                                  : milliseconds(1400)) -
-                        stopping;
+                        pausing;
   budget = std::max(budget, milliseconds{0});
   const auto gapBefore = [&](size_t from) {
-    if (const auto stop = stops.find(from); stop != stops.end()) return stop->second;
+    if (const auto pause = pauses.find(from); pause != pauses.end()) return pause->second;
     milliseconds gap{0};
     if (overTcp) {
       gap = milliseconds(OneIn(rng, 3) ? 0 : Uniform(rng, 1, 300));
     } else {
-      gap = milliseconds(100 * Uniform(rng, forced.count(from) != 0 ? 1 : 0, 3));
+      gap = kPoll * Uniform(rng, forced.count(from) != 0 ? 1 : 0, 3);
     }
     gap = std::min(gap, budget);
     budget -= gap;
@@ -132,14 +155,20 @@ std::optional<BoardOutput> DrawBoardOutput(std::mt19937& rng, const StreamComman
                                            RejectionCounts& rejections) {
   const AnswerForm form = FormOf(kind);
   for (int attempt = 0; attempt < 10000; ++attempt) {
+    std::vector<board_output::Item> front = DrawFront(rng, kind);
     Bytes answer = command.answer;
     if (form != AnswerForm::kWhole) {
-      answer = DrawEndedAnswer(rng, form, command.command);
+      // Over TCP 'E' and one byte that end a receive are the error reply
+      // where a reply begins; behind a reply cut short they may be more of
+      // its data, and only their line end tells that they are not.
+      const bool behindACut = !front.empty() && front.back().PausesAfter();
+      answer = DrawEndedAnswer(rng, form, command.command,
+                               overTcp && behindACut && form == AnswerForm::kErrorReply);
     } else if (overTcp && OneIn(rng, 3)) {
       // Over TCP the line end may be missing.
       answer.resize(answer.size() - 2);
     }
-    const Stream stream(DrawFront(rng, kind), answer);
+    const Stream stream(std::move(front), answer);
     std::optional<Rejection> rule = BrokenRule(stream, command.command, overTcp);
     if (!rule && form == AnswerForm::kClaimsTooMuch) rule = BrokenRuleBehindTheHeader(answer);
     if (rule) {

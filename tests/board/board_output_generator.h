@@ -32,10 +32,12 @@ enum class FrontKind : uint8_t {
   kRandomBinary,
   // Two to five items of the kinds above.
   kMixed,
-  // A late reply of any family cut at any byte, then the bytes stop for two
-  // polls or two quiet times or more before the answer comes.
-  kLateReplyCutThenStop,
-  // Behind a front that is set aside whole, an answer that has plainly ended.
+  // A late reply of any family cut at any byte, then the bytes pause for
+  // 0 to 400 ms before the answer comes: in the same read as the cut reply's
+  // last bytes, or in one of its own.
+  kLateReplyCutThenPause,
+  // Behind a front that is set aside whole, perhaps ending in a reply cut
+  // short and a stop, an answer that has plainly ended.
   kErrorReplyAnswer,
   kHeaderClaimingTooMuch,  // an EEPROM read's only
 };
@@ -52,7 +54,8 @@ struct StreamCommand {
 };
 
 // A piece and how long after the one before it (the first: after the
-// command went out) it arrives: serial gaps are whole polls of 100 ms.
+// command went out) it arrives: serial gaps are whole polls of 100 ms, and a
+// serial piece is what reaches the port before one poll.
 struct TimedPiece {
   Bytes bytes;
   std::chrono::milliseconds gap{0};

@@ -27,11 +27,11 @@ bool HoldsTheCommandsHead(const Stream& s, const Bytes& command) {
   return false;
 }
 
-// A reply cut short and then stopped ends at the first CR LF in its data
-// when the bytes stop (a text, a reply of no fixed length, a serial reply
-// whose layout holds one): what it holds after that is read anew.
+// A reply cut short before a pause may end at the first CR LF in its data
+// (a text, a reply of no fixed length, a serial reply whose layout holds
+// one): what it holds after that is read anew.
 bool ReadAnew(const Stream& s, size_t item, size_t at) {
-  if (!s.items[item].stopAfter) return false;
+  if (!s.items[item].PausesAfter()) return false;
   for (size_t from = s.starts[item] + 2; from + 1 < at; ++from) {
     if (s.bytes[from] == kCr && s.bytes[from + 1] == kLf) return true;
   }
@@ -52,7 +52,8 @@ bool HasAStrayReplyStart(const Stream& s) {
   return false;
 }
 
-// 'E', one byte and CR LF where a reply may begin is the board's error reply.
+// 'E', one byte and CR LF where a reply may begin is the board's error reply;
+// so is such a line that a pause cuts in its first three bytes.
 bool HasAnErrorReplyAtAReplyStart(const Stream& s) {
   for (size_t at = 0; at < s.frontLength; ++at) {
     if (s.bytes[at] == kErrorReply && MayBeginReply(s, at) && at + 3 < s.bytes.size() &&
@@ -60,15 +61,19 @@ bool HasAnErrorReplyAtAReplyStart(const Stream& s) {
       return true;
     }
   }
+  for (size_t item = 0; item < s.items.size(); ++item) {
+    if (s.items[item].PausesAfter() && CutsAnELine(s, s.EndOf(item))) return true;
+  }
   return false;
 }
 
 // A reply cut short whose rest what follows could fill: the answer's bytes
-// would complete it. Where the bytes stop after it, the stop tells.
+// would complete it. Where the bytes pause after it, the pause tells, if the
+// answer begins a read of its own; the test owes less where it does not.
 bool HasAFillableClaim(const Stream& s) {
   for (size_t item = 0; item < s.items.size(); ++item) {
     const size_t missing = s.items[item].missing;
-    if (missing > 0 && !s.items[item].stopAfter && missing <= s.bytes.size() - s.EndOf(item)) {
+    if (missing > 0 && !s.items[item].PausesAfter() && missing <= s.bytes.size() - s.EndOf(item)) {
       return true;
     }
   }
@@ -76,10 +81,10 @@ bool HasAFillableClaim(const Stream& s) {
 }
 
 // A reply with no fixed length and no end runs into whatever follows, unless
-// the bytes stop after it.
+// the bytes pause after it.
 bool HasAnOpenEndedReply(const Stream& s) {
   return std::any_of(s.items.begin(), s.items.end(),
-                     [](const Item& item) { return item.openEnded && !item.stopAfter; });
+                     [](const Item& item) { return item.openEnded && !item.PausesAfter(); });
 }
 
 // A serial board ends every reply with CR LF: there a reply without it

@@ -40,6 +40,17 @@ inline bool HasLineEnd(const Bytes& bytes) {
   return false;
 }
 
+// How the bytes pause after an item.
+enum class Pause : uint8_t {
+  kNone,
+  // Anywhere from none at all (the next bytes come in the same read) to
+  // 400 ms.
+  kAny,
+  // Long enough to be seen as a stop: a serial poll that brings nothing, or
+  // 200 ms or more over TCP.
+  kStop,
+};
+
 // One thing the board sent in front of the answer.
 struct Item {
   Bytes bytes;
@@ -55,11 +66,14 @@ struct Item {
   bool openEnded = false;
   // A reply whose layout fixes its length, without its CR LF.
   bool fixedWithoutLineEnd = false;
-  // The bytes stop after it, for two polls or two quiet times or more: where
-  // a reply was cut then shows, whatever its layout still claims.
-  bool stopAfter = false;
+  // The bytes pause after it. Where a reply was cut shows by the pause
+  // alone, whatever its layout still claims, and only where the bytes after
+  // it begin a read of their own.
+  Pause pauseAfter = Pause::kNone;
   // Where it comes in pieces, from its start.
   std::vector<size_t> cuts;
+
+  bool PausesAfter() const { return pauseAfter != Pause::kNone; }
 };
 
 // The front's items, then the answer.
@@ -92,15 +106,18 @@ struct Stream {
 Bytes RandomBytes(Rng& rng, int count);
 
 // One to three items of the kind; a mixed front has two to five of the kinds
-// before it. In front of a reply cut then stopped, or of an answer that has
-// plainly ended, stand at most a few status lines and whole late replies.
+// before it. In front of a reply cut then paused, or of an answer that has
+// plainly ended, stand at most a few status lines and whole late replies;
+// half of the answers that have plainly ended come behind a reply cut short
+// and a stop.
 std::vector<Item> DrawFront(Rng& rng, FrontKind kind);
 
 // An EEPROM read's header: opcode, code, address and count.
 inline constexpr size_t kHeaderSize = 6;
 
-// An answer to `command` in `form`, which must not be kWhole.
-Bytes DrawEndedAnswer(Rng& rng, AnswerForm form, const Bytes& command);
+// An answer to `command` in `form`, which must not be kWhole; with its line
+// end when `lineEnd`, else with or without it.
+Bytes DrawEndedAnswer(Rng& rng, AnswerForm form, const Bytes& command, bool lineEnd);
 
 // The first rule the stream breaks, checked in a fixed order: a rule's count
 // holds only streams that passed the rules before it.

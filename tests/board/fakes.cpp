@@ -27,6 +27,13 @@ int ScriptedTransport::Count(const std::string& prefix) const {
   }));
 }
 
+void ScriptedTransport::NoteBrought(size_t count) {
+  if (count == 0) return;
+  broughtBytesAt.push_back(clock().Now());
+  broughtAfter.push_back(brought);
+  brought += count;
+}
+
 int32_t ScriptedTransport::SerialOpen(Connection& connection) {
   log.push_back("open " + connection.connectionID);
   const auto failure = openFailures.find(connection.connectionID);
@@ -52,13 +59,14 @@ int32_t ScriptedTransport::SerialRead(const Connection&, uint8_t* buffer, uint32
   std::copy(queued.begin(), queued.begin() + n, buffer);
   queued.erase(queued.begin(), queued.begin() + n);
   *received = n;
-  if (n > 0) broughtBytesAt.push_back(clock().Now());
+  NoteBrought(n);
   return (n >= 3 && buffer[n - 2] == 0x0D && buffer[n - 1] == 0x0A) ? kNoError : kNoCompleteReply;
 }
 
 int32_t ScriptedTransport::SerialWrite(const Connection&, const uint8_t* bytes, uint32_t count) {
   const Bytes written(bytes, bytes + count);
   writes.push_back(written);
+  sentAt.push_back(clock().Now());
   writeBeforeRead.push_back(reads);
   log.push_back("write");
   int32_t code = kNoError;
@@ -118,7 +126,11 @@ int32_t ScriptedTransport::TcpReceive(const Connection&, uint8_t* buffer, int32_
   const size_t n = std::min(next.bytes.size(), static_cast<size_t>(max));
   std::copy(next.bytes.begin(), next.bytes.begin() + static_cast<std::ptrdiff_t>(n), buffer);
   *received = static_cast<uint32_t>(n);
-  if (n > 0) broughtBytesAt.push_back(clock().Now());
+  if (n < next.bytes.size() && next.code == kNoError) {
+    receives.push_front(
+        {kNoError, Bytes(next.bytes.begin() + static_cast<std::ptrdiff_t>(n), next.bytes.end())});
+  }
+  NoteBrought(n);
   if (n > 0 && hangsUpAfterReply) peerClosed = true;
   return next.code;
 }
@@ -131,6 +143,7 @@ bool ScriptedTransport::TcpDiscardPending(const Connection&) {
 int32_t ScriptedTransport::TcpSend(Connection& connection, const uint8_t* bytes, uint32_t count) {
   log.push_back("send " + std::to_string(connection.socket));
   sent.emplace_back(bytes, bytes + count);
+  sentAt.push_back(clock().Now());
   int32_t code = connection.socket == kNoSocket ? kTcpFailure : kNoError;
   if (!sendResults.empty()) {
     code = sendResults.front();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,6 +55,7 @@ class VirtualClock final : public Clock {
 // discard takes them first; otherwise each receive takes the next scripted
 // outcome, which arrives `after` its wait began, and none left means the peer
 // has gone quiet (0, nothing received once the receive's bound has passed).
+// What does not fit the receive's buffer waits for the next, as on a socket.
 // Every call but the discard is logged.
 class ScriptedTransport final : public Transport {
  public:
@@ -107,14 +109,23 @@ class ScriptedTransport final : public Transport {
   std::vector<Bytes> writes;
   std::vector<int> writeBeforeRead;  // the read number that followed each write
   std::vector<Bytes> sent;
-  // When each serial read or TCP receive that brought bytes returned.
+  // When each serial read or TCP receive that brought bytes returned, and
+  // how many bytes the reads before it had brought.
   std::vector<std::chrono::milliseconds> broughtBytesAt;
+  std::vector<size_t> broughtAfter;
+  size_t brought = 0;
+  // When each serial write or TCP send was made.
+  std::vector<std::chrono::milliseconds> sentAt;
   std::vector<Bytes> discarded;  // what each discard took
   std::vector<std::optional<std::chrono::milliseconds>> connectBounds;
   std::vector<std::chrono::milliseconds> receiveBounds;
   std::vector<std::string> log;
   SerialHandle nextHandle = 10;
   SocketHandle nextSocket = 100;
+
+ private:
+  // A read or receive brought `count` bytes.
+  void NoteBrought(size_t count);
 };
 
 }  // namespace pinwright::test

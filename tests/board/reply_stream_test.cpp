@@ -1,11 +1,17 @@
 // Thousands of drawn board outputs: whatever the board sent in front of the
 // answer (status lines, boot banners, late replies whole, without their line
-// end, in pieces, cut short, cut anywhere and then stopped, EEPROM headers no
-// read can have, noise), and however the bytes came in pieces and gaps, the
-// answer is taken: the board's value, the command sent once, before the time
-// of a resend. An answer that has plainly ended badly (the board's error
-// reply, a header of this read that claims more than any reply holds) is
-// refused as soon as the bytes stop.
+// end, in pieces, cut short, cut anywhere and then paused for 0 to 400 ms,
+// EEPROM headers no read can have, noise), and however the bytes came in
+// pieces and gaps, the answer is taken: the board's value, the command sent
+// once, before the time of a resend. An answer that begins a read (a serial
+// poll, a TCP receive) is taken by the time the bytes are seen to stop after
+// it. Where the answer's first bytes came in the same read as the last bytes
+// of a reply cut short, the bytes cannot tell whether they filled that reply:
+// there no wrong value is reported as success, the command goes out once
+// before the time of a resend, and the exchange ends. An answer that has
+// plainly ended badly (the board's error reply, a header of this read that
+// claims more than any reply holds), also behind a reply cut short and a
+// stop, is refused as soon as the bytes stop.
 //
 // On a serial line each stream also runs through the reference exchange,
 // which judges every read alone: where it gives the value with one send, so
@@ -73,8 +79,11 @@ struct Outcome {
   int32_t code;
   std::string result;
   size_t sends;
+  size_t sendsBeforeResend;  // before the time of a resend
   milliseconds at;
   milliseconds lastByte;  // when the board's last byte was taken in
+  // The answer's first byte is the first that a read brought.
+  bool answerBeginsARead;
 };
 
 // The serial poll each piece reaches the port before: poll 1 is the first
@@ -107,14 +116,14 @@ class ReplyStream : public test::ReplyExchange {
   // Serial: a piece reaches the board's side its gap's worth of polls after
   // the one before. TCP: a piece is what one receive brings, its gap after
   // the receive began.
-  Outcome Exchange(const StreamCommand& c, const std::vector<TimedPiece>& pieces) {
+  Outcome Exchange(const StreamCommand& c, const BoardOutput& output) {
     NewBoard();
     if (OverTcp()) {
-      for (const TimedPiece& piece : pieces) {
+      for (const TimedPiece& piece : output.pieces) {
         transport_->receives.push_back({kNoError, piece.bytes, piece.gap});
       }
     } else {
-      transport_->arrivals = SerialArrivals(pieces);
+      transport_->arrivals = SerialArrivals(output.pieces);
     }
     Connection& link = OverTcp() ? manager_->FindConnection(kTcpBoard) : serialBoard_;
     std::string result;
@@ -122,13 +131,43 @@ class ReplyStream : public test::ReplyExchange {
         link, c.command.data(), static_cast<uint32_t>(c.command.size()), result, kTypeOfDataNumber);
     const milliseconds lastByte =
         transport_->broughtBytesAt.empty() ? milliseconds{0} : transport_->broughtBytesAt.back();
-    return {code, result, CommandsSent(), clock_.now, lastByte};
+    const auto early = std::count_if(transport_->sentAt.begin(), transport_->sentAt.end(),
+                                     [&](milliseconds at) { return at < ResendTime(); });
+    return {code,       result,   CommandsSent(),           static_cast<size_t>(early),
+            clock_.now, lastByte, AnswerBeginsARead(output)};
+  }
+
+  // As the exchange's reads brought the bytes, where they brought the
+  // answer's first byte; else as the pieces were drawn (a read may bring
+  // less than reached the port, when the reply buffer has less room).
+  bool AnswerBeginsARead(const BoardOutput& output) const {
+    const size_t front = output.front.size();
+    const std::vector<size_t>& from = transport_->broughtAfter;
+    if (transport_->brought > front) return std::binary_search(from.begin(), from.end(), front);
+    std::vector<Bytes> reads;
+    if (OverTcp()) {
+      for (const TimedPiece& piece : output.pieces) reads.push_back(piece.bytes);
+    } else {
+      for (const auto& [poll, bytes] : SerialArrivals(output.pieces)) reads.push_back(bytes);
+    }
+    size_t at = 0;
+    for (const Bytes& read : reads) {
+      if (at == front) return true;
+      at += read.size();
+    }
+    return false;
   }
 
   // Serial: after 21 empty-handed polls; TCP: when a 5 s gathering ends.
   milliseconds ResendTime() const { return OverTcp() ? milliseconds(5000) : milliseconds(2200); }
   // A stop: a serial poll that brings nothing, or the quiet receive.
   milliseconds OneStop() const { return OverTcp() ? kQuiet : kPoll; }
+  // How long an exchange with a board that never answers lasts: the resend
+  // and the waits after it; over TCP three bounded gatherings and a
+  // reconnect.
+  milliseconds LongestExchange() const {
+    return OverTcp() ? milliseconds(16000) : milliseconds(7500);
+  }
 
   // What the exchange owed the drawn stream and did not give; empty when it
   // gave it.
@@ -136,12 +175,15 @@ class ReplyStream : public test::ReplyExchange {
                    const Outcome& got) const {
     std::ostringstream want;
     if (output.form == AnswerForm::kWhole) {
-      // An answer at the end, behind a reply cut short, is taken at the stop
-      // after its last byte.
+      if (kind == FrontKind::kLateReplyCutThenPause && !got.answerBeginsARead) {
+        return OwedWhereTheBytesCannotTell(c, got);
+      }
+      // An answer that begins a read, at the end of the stream, is taken by
+      // the time the bytes are seen to stop after its last byte, whatever
+      // stands in front of it.
       const milliseconds by =
-          kind == FrontKind::kLateReplyCutThenStop
-              ? std::min(ResendTime() - milliseconds(1), got.lastByte + OneStop())
-              : ResendTime() - milliseconds(1);
+          got.answerBeginsARead ? std::min(ResendTime() - milliseconds(1), got.lastByte + OneStop())
+                                : ResendTime() - milliseconds(1);
       if (got.code == kNoError && got.result == c.text && got.sends == 1 && got.at <= by) return {};
       want << "0 \"" << c.text << "\", sent 1x, by " << by.count() << " ms";
       return want.str();
@@ -158,6 +200,17 @@ class ReplyStream : public test::ReplyExchange {
     if (got.code == kInvalidResponse && got.sends <= sends && got.at <= by) return {};
     want << kInvalidResponse << ", sent " << (resends ? "at most 2x" : "1x") << ", by "
          << by.count() << " ms";
+    return want.str();
+  }
+
+  // The answer's first bytes came in the same read as the last bytes of a
+  // reply cut short: they may have filled it, as far as the bytes tell.
+  std::string OwedWhereTheBytesCannotTell(const StreamCommand& c, const Outcome& got) const {
+    const bool wrongValue = got.code == kNoError && got.result != c.text;
+    if (!wrongValue && got.sendsBeforeResend <= 1 && got.at <= LongestExchange()) return {};
+    std::ostringstream want;
+    want << "no value but \"" << c.text << "\" as success, sent 1x before " << ResendTime().count()
+         << " ms, an end by " << LongestExchange().count() << " ms";
     return want.str();
   }
 
@@ -211,9 +264,11 @@ class ReplyStream : public test::ReplyExchange {
     std::ostringstream text;
     text << "seed " << seed << ", sample " << sample << ", " << (OverTcp() ? "tcp" : "serial")
          << ", " << c.name << ", front: " << test::FrontKindName(kind) << "\n  got code "
-         << got.code << " \"" << got.result << "\", sent " << got.sends << "x, at "
-         << got.at.count() << " ms (last byte at " << got.lastByte.count() << " ms); want " << want
-         << "\n  front  " << Hex(output.front) << "\n  answer " << Hex(output.answer)
+         << got.code << " \"" << got.result << "\", sent " << got.sends << "x ("
+         << got.sendsBeforeResend << "x before the resend time), at " << got.at.count()
+         << " ms (last byte at " << got.lastByte.count() << " ms); want " << want << "\n  front  "
+         << Hex(output.front) << "\n  answer " << Hex(output.answer)
+         << (got.answerBeginsARead ? ", begins a read" : ", in the same read as the front's end")
          << "\n  pieces";
     for (const TimedPiece& piece : output.pieces) {
       text << "\n    +" << (OverTcp() ? piece.gap.count() : piece.gap / kPoll)
@@ -234,6 +289,9 @@ TEST_P(ReplyStream, WhateverStandsInFrontTheAnswerIsTakenForOneCommand) {
   std::array<long, test::kFrontKinds> failed{};
   std::array<long, test::kFrontKinds> referenceClaims{};
   std::array<long, test::kFrontKinds> referenceDiffers{};
+  // Behind a reply cut then paused: how often the answer came in the same
+  // read as the cut reply's end, and how often it began one of its own.
+  std::array<long, 2> answerReads{};
   test::RejectionCounts rejections{};
   long failures = 0;
   for (long sample = 0; sample < samples && failures < failuresShown; ++sample) {
@@ -252,7 +310,8 @@ TEST_P(ReplyStream, WhateverStandsInFrontTheAnswerIsTakenForOneCommand) {
     const auto k = static_cast<size_t>(kind);
     ++drawn[k];
 
-    const Outcome got = Exchange(*c, output->pieces);
+    const Outcome got = Exchange(*c, *output);
+    if (kind == FrontKind::kLateReplyCutThenPause) ++answerReads[got.answerBeginsARead ? 1 : 0];
     std::vector<std::string> owed;
     if (std::string want = Owed(*c, kind, *output, got); !want.empty()) {
       ++failed[k];
@@ -276,7 +335,16 @@ TEST_P(ReplyStream, WhateverStandsInFrontTheAnswerIsTakenForOneCommand) {
     ADD_FAILURE() << Describe(seed, sample, *c, kind, *output, got, wants);
   }
 
+  // Both fall out of every few dozen draws: a generator that lost one would
+  // test a pause no longer.
+  const long paused = drawn[static_cast<size_t>(FrontKind::kLateReplyCutThenPause)];
+  if (paused >= 100) {
+    EXPECT_GT(answerReads[0], 0) << "no answer in the same read as a cut reply's end";
+    EXPECT_GT(answerReads[1], 0) << "no answer in a read of its own behind a cut reply";
+  }
   if (failures == 0) return;
+  std::cout << "[ stream   ] behind a reply cut then paused, the answer in the same read: "
+            << answerReads[0] << ", in one of its own: " << answerReads[1] << std::endl;
   std::cout << "[ stream   ] failed / drawn per front kind"
             << (OverTcp() ? "" : " (the reference: differs / claims)") << ":";
   for (size_t kind = 0; kind < test::kFrontKinds; ++kind) {
