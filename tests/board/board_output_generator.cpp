@@ -42,13 +42,26 @@ std::optional<milliseconds> PauseAfter(Rng& rng, board_output::Pause pause, bool
   return kPoll * ((Uniform(rng, 0, 99) + length) / 100);
 }
 
+// A read that begins with 'E' in the front and is cut within its first
+// three bytes, or that reads 'E', one byte and CR LF, is the error reply as
+// far as the bytes tell: a line of the board's own, or a late reply's data,
+// cut right before an 'E'.
+bool BeginsAnEReadCutShort(const Stream& s, const std::set<size_t>& cuts, size_t at) {
+  if (at >= s.frontLength || s.bytes[at] != kErrorReply) return false;
+  if (at + 3 >= s.bytes.size()) return true;
+  if (s.bytes[at + 2] == board_output::kCr && s.bytes[at + 3] == board_output::kLf) return true;
+  const auto next = cuts.upper_bound(at);
+  return next != cuts.end() && *next <= at + 3;
+}
+
 // Cut at the items' own cuts, at some item boundaries and at random. On a
 // serial line the pieces that reach the same poll are one; an item's own
 // cut is a poll or more apart. After an item the bytes pause after, the
 // pause drawn decides: no cut where the next bytes come in the same receive,
-// and on a serial line none where they reach the same poll. The gaps add up
-// to less than 1.5 s, receives included. Over TCP the error reply as the
-// answer ends the last receive whole.
+// and on a serial line none where they reach the same poll. No read in the
+// front begins as the error reply. The gaps add up to less than 1.5 s,
+// receives included. Over TCP the error reply as the answer ends the last
+// receive whole.
 std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool overTcp) {
   std::set<size_t> forced;
   std::map<size_t, milliseconds> pauses;
@@ -85,6 +98,9 @@ std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool ove
   for (const auto& [at, gap] : pauses) {
     cuts.insert(at);
     pausing += gap;
+  }
+  for (auto cut = cuts.begin(); cut != cuts.end();) {
+    cut = BeginsAnEReadCutShort(s, cuts, *cut) ? cuts.erase(cut) : std::next(cut);
   }
 
   // Each receive takes 100 ms of its own in the scripted board.
