@@ -42,11 +42,9 @@ std::optional<milliseconds> PauseAfter(Rng& rng, board_output::Pause pause, bool
   return kPoll * ((Uniform(rng, 0, 99) + length) / 100);
 }
 
-// A read that begins with 'E' in the front and is cut within its first
-// three bytes, or that reads 'E', one byte and CR LF, is the error reply as
-// far as the bytes tell: a line of the board's own, or a late reply's data,
-// cut right before an 'E'.
-bool BeginsAnEReadCutShort(const Stream& s, const std::set<size_t>& cuts, size_t at) {
+// 'E' in the front that reads as the error reply where a read brings it
+// first: with one byte and CR LF, or cut within its first three bytes.
+bool ReadsAsTheErrorReply(const Stream& s, const std::set<size_t>& cuts, size_t at) {
   if (at >= s.frontLength || s.bytes[at] != kErrorReply) return false;
   if (at + 3 >= s.bytes.size()) return true;
   if (s.bytes[at + 2] == board_output::kCr && s.bytes[at + 3] == board_output::kLf) return true;
@@ -54,12 +52,27 @@ bool BeginsAnEReadCutShort(const Stream& s, const std::set<size_t>& cuts, size_t
   return next != cuts.end() && *next <= at + 3;
 }
 
+// A read that begins there would bring the error reply first, as far as the
+// bytes tell: one that begins with such an 'E' (a line of the board's own,
+// or a late reply's data, cut right before it), or one that begins inside
+// an item, from where replies cut by their layouts may lead to such an 'E'
+// in data that were not meant as a reply start.
+bool BeginsAReadTowardsAnErrorReply(const Stream& s, const std::set<size_t>& cuts, size_t at) {
+  if (at >= s.frontLength) return false;
+  if (ReadsAsTheErrorReply(s, cuts, at)) return true;
+  if (s.StartsItem(at)) return false;
+  for (size_t e = at + 1; e < s.frontLength; ++e) {
+    if (ReadsAsTheErrorReply(s, cuts, e)) return true;
+  }
+  return false;
+}
+
 // Cut at the items' own cuts, at some item boundaries and at random. On a
 // serial line the pieces that reach the same poll are one; an item's own
 // cut is a poll or more apart. After an item the bytes pause after, the
 // pause drawn decides: no cut where the next bytes come in the same receive,
 // and on a serial line none where they reach the same poll. No read in the
-// front begins as the error reply. The gaps add up to less than 1.5 s,
+// front begins towards the error reply. The gaps add up to less than 1.5 s,
 // receives included. Over TCP the error reply as the answer ends the last
 // receive whole.
 std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool overTcp) {
@@ -100,7 +113,7 @@ std::vector<TimedPiece> Cut(Rng& rng, const Stream& s, AnswerForm form, bool ove
     pausing += gap;
   }
   for (auto cut = cuts.begin(); cut != cuts.end();) {
-    cut = BeginsAnEReadCutShort(s, cuts, *cut) ? cuts.erase(cut) : std::next(cut);
+    cut = BeginsAReadTowardsAnErrorReply(s, cuts, *cut) ? cuts.erase(cut) : std::next(cut);
   }
 
   // Each receive takes 100 ms of its own in the scripted board.
@@ -172,12 +185,12 @@ std::optional<BoardOutput> DrawBoardOutput(std::mt19937& rng, const StreamComman
   const AnswerForm form = FormOf(kind);
   for (int attempt = 0; attempt < 10000; ++attempt) {
     std::vector<board_output::Item> front = DrawFront(rng, kind);
+    const bool behindACut = !front.empty() && front.back().PausesAfter();
     Bytes answer = command.answer;
     if (form != AnswerForm::kWhole) {
       // Over TCP 'E' and one byte that end a receive are the error reply
       // where a reply begins; behind a reply cut short they may be more of
       // its data, and only their line end tells that they are not.
-      const bool behindACut = !front.empty() && front.back().PausesAfter();
       answer = DrawEndedAnswer(rng, form, command.command,
                                overTcp && behindACut && form == AnswerForm::kErrorReply);
     } else if (overTcp && OneIn(rng, 3)) {
@@ -186,7 +199,9 @@ std::optional<BoardOutput> DrawBoardOutput(std::mt19937& rng, const StreamComman
     }
     const Stream stream(std::move(front), answer);
     std::optional<Rejection> rule = BrokenRule(stream, command.command, overTcp);
-    if (!rule && form == AnswerForm::kClaimsTooMuch) rule = BrokenRuleBehindTheHeader(answer);
+    if (!rule && form == AnswerForm::kClaimsTooMuch) {
+      rule = BrokenRuleBehindTheHeader(answer, behindACut);
+    }
     if (rule) {
       ++rejections[static_cast<size_t>(*rule)];
       continue;

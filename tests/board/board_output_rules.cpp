@@ -116,11 +116,14 @@ std::optional<Rejection> BrokenRule(const Stream& s, const Bytes& command, bool 
   return std::nullopt;
 }
 
-std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer) {
+std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer, bool behindACut) {
   // From its count on: once the header is skipped as noise, byte by byte,
   // its count's low byte may pair with the first byte behind it.
   for (size_t at = kHeaderSize - 2; at + 1 < answer.size(); ++at) {
     if (BeginsReply(answer[at], answer[at + 1])) return Rejection::kStrayReplyStart;
+  }
+  if (behindACut && std::find(answer.begin() + 2, answer.end(), kErrorReply) != answer.end()) {
+    return Rejection::kErrorReplyAtAReplyStart;
   }
   return std::nullopt;
 }

@@ -132,7 +132,8 @@ bool CutsAnELine(const Stream& s, size_t cut);
 // answer may still come behind it: an opcode pair in the bytes after its
 // address claims a reply of its own, whose layout they may fill (this
 // command's own two bytes begin its answer, another reply's may let an error
-// reply follow).
-std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer);
+// reply follow). Behind a reply cut short its own bytes may fill what that
+// reply claims, and an 'E' among them then stands where a reply may begin.
+std::optional<Rejection> BrokenRuleBehindTheHeader(const Bytes& answer, bool behindACut);
 
 }  // namespace pinwright::test::board_output
