@@ -112,8 +112,7 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
       tail_ = command.bytes;
       break;
     case Kind::kNoise:
-      noise_ = command.bytes;
-      noiseGap_ = std::chrono::milliseconds(command.milliseconds);
+      noise_ = command.noise;
       break;
     case Kind::kHeartbeat:
       SetHeartbeat(command.on);
