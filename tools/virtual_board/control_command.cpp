@@ -52,22 +52,23 @@ Parsed Switch(Kind kind, const std::vector<std::string_view>& words) {
   return "usage: " + std::string(words[0]) + " on|off";
 }
 
-// "noise off", or pieces of noise each followed by its pause: "noise HEX",
-// "noise HEX MS", "noise HEX MS HEX MS HEX". A piece without a pause is
+// "NAME off", or pieces of noise each followed by its pause: "NAME HEX",
+// "NAME HEX MS", "NAME HEX MS HEX MS HEX". A piece without a pause is
 // followed at once. Words alternate, so "3000" after a piece is a pause.
-Parsed Noise(const std::vector<std::string_view>& words) {
-  ControlCommand command{Kind::kNoise};
+Parsed Noise(Kind kind, const std::vector<std::string_view>& words) {
+  ControlCommand command{kind};
+  const std::string name(words[0]);
   if (words.size() == 2 && words[1] == "off") return command;
-  if (words.size() < 2) return std::string("usage: noise off|HEX [MS [HEX [MS]]...]");
+  if (words.size() < 2) return "usage: " + name + " off|HEX [MS [HEX [MS]]...]";
   int total = 0;
   for (size_t i = 1; i < words.size(); i += 2) {
     auto bytes = ParseHexPairs(words[i]);
-    if (!bytes) return std::string("noise bytes must be pairs of hexadecimal digits");
+    if (!bytes) return name + " bytes must be pairs of hexadecimal digits";
     TimedPiece piece{std::move(*bytes)};
     if (i + 1 < words.size()) {
       const auto gap = Number(words[i + 1], 0, kMaxNoiseGapMs - total);
       if (!gap) {
-        return "noise gaps must be 0.." + std::to_string(kMaxNoiseGapMs) + " ms together";
+        return name + " gaps must be 0.." + std::to_string(kMaxNoiseGapMs) + " ms together";
       }
       piece.milliseconds = *gap;
       total += *gap;
@@ -145,6 +146,10 @@ const char kControlHelp[] =
     "                     later: more pieces of noise, each with its own pause\n"
     "                     (0201 300 0D010D0A 300), then the reply; the pauses\n"
     "                     together at most 600000 ms\n"
+    "  noise-once off|HEX [MS [HEX [MS]]...]\n"
+    "                     as noise, before the next reply only, on either link\n"
+    "                     (a late reply comes once: the client's resend is\n"
+    "                     answered plainly); then off\n"
     "  tail off|HEX       send these bytes inside every reply, after its data and\n"
     "                     before its closing CR LF (204F4B: \" OK\")\n"
     "  heartbeat on|off   send \"HB\" CR LF (48 42 0D 0A) every second on the TCP\n"
@@ -229,7 +234,8 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "wrong-line") return Switch(Kind::kWrongLine, words);
   if (name == "split") return Switch(Kind::kSplit, words);
   if (name == "line-end") return Switch(Kind::kLineEnd, words);
-  if (name == "noise") return Noise(words);
+  if (name == "noise") return Noise(Kind::kNoise, words);
+  if (name == "noise-once") return Noise(Kind::kNoiseOnce, words);
   if (name == "tail") return BytesOrOff(Kind::kTail, words);
   if (name == "heartbeat") return Switch(Kind::kHeartbeat, words);
   if (name == "trickle") return Switch(Kind::kTrickle, words);

@@ -31,6 +31,7 @@ struct ControlCommand {
     kSplit,
     kLineEnd,
     kNoise,
+    kNoiseOnce,
     kTail,
     kHeartbeat,
     kTrickle,
@@ -52,7 +53,7 @@ struct ControlCommand {
   int address = 0;                  // eeprom
   std::vector<uint8_t> bytes{};     // eeprom; tail, the frame starts (none: "off")
   std::vector<uint8_t> reply{};     // answer-with: what the board sends instead
-  std::vector<TimedPiece> noise{};  // in order, the last pause then the reply (none: "off")
+  std::vector<TimedPiece> noise{};  // noise, noise-once: in order, then the reply (none: "off")
   bool reset = false;               // close-on: RST rather than FIN
 };
 

@@ -132,7 +132,8 @@ class VirtualBoard {
   bool wrongLine_ = false;
   bool split_ = false;
   bool tcpLineEnd_ = true;
-  std::vector<TimedPiece> noise_;  // before every reply
+  std::vector<TimedPiece> noise_;  // before every reply, or the next one only
+  bool noiseOnce_ = false;
   // Inside every reply, before its closing CR LF.
   std::vector<uint8_t> tail_;
   bool heartbeat_ = false;

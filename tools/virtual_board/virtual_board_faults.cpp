@@ -42,7 +42,12 @@ void VirtualBoard::Send(LinkKind kind, std::vector<uint8_t> bytes) {
   if (kind == LinkKind::kTcp && !tcpLineEnd_ && EndsWithLineEnd(bytes)) {
     bytes.resize(bytes.size() - 2);
   }
-  SendAfterNoise(kind, noise_, 0, std::move(bytes));
+  std::vector<TimedPiece> noise = noise_;
+  if (noiseOnce_) {
+    noise_.clear();
+    noiseOnce_ = false;
+  }
+  SendAfterNoise(kind, std::move(noise), 0, std::move(bytes));
 }
 
 void VirtualBoard::SendAfterNoise(LinkKind kind, std::vector<TimedPiece> noise, size_t next,

@@ -73,20 +73,23 @@ std::string Pieces(const std::vector<TimedPiece>& noise) {
 TEST(ControlCommand, ReadsNoiseAsPiecesEachWithItsPause) {
   const struct {
     const char* line;
+    Kind kind;
     const char* pieces;
   } kCases[] = {
-      {"noise fe13", "FE 13 |0|"},
-      {"noise 00 250", "00 |250|"},
-      {"noise 0201 300 0D010D0A 300 0405 0", "02 01 |300| 0D 01 0D 0A |300| 04 05 |0|"},
-      {"noise 0201 120 0a", "02 01 |120| 0A |0|"},
+      {"noise fe13", Kind::kNoise, "FE 13 |0|"},
+      {"noise 00 250", Kind::kNoise, "00 |250|"},
+      {"noise 0201 300 0D010D0A 300 0405 0", Kind::kNoise,
+       "02 01 |300| 0D 01 0D 0A |300| 04 05 |0|"},
+      {"noise-once 0201 120 0a", Kind::kNoiseOnce, "02 01 |120| 0A |0|"},
       // After a piece comes its pause, even in words that read as bytes.
-      {"noise 00 3000 1000", "00 |3000| 10 00 |0|"},
-      {"noise 00 300000 00 300000", "00 |300000| 00 |300000|"},
-      {"noise off", ""},
+      {"noise 00 3000 1000", Kind::kNoise, "00 |3000| 10 00 |0|"},
+      {"noise 00 300000 00 300000", Kind::kNoise, "00 |300000| 00 |300000|"},
+      {"noise off", Kind::kNoise, ""},
+      {"noise-once off", Kind::kNoiseOnce, ""},
   };
   for (const auto& expected : kCases) {
     const auto command = std::get<ControlCommand>(ParseControlCommand(expected.line));
-    EXPECT_EQ(command.kind, Kind::kNoise) << expected.line;
+    EXPECT_EQ(command.kind, expected.kind) << expected.line;
     EXPECT_EQ(Pieces(command.noise), expected.pieces) << expected.line;
   }
 }
@@ -135,6 +138,8 @@ TEST(ControlCommand, RefusesWhatItCannotDo) {
                            "noise 00 300 0g 10",
                            "noise 00 300 00 x",
                            "noise 00 300000 00 300001",
+                           "noise-once",
+                           "noise-once 0 1",
                            "tail",
                            "tail 2",
                            "tail 20 4F",

@@ -174,11 +174,12 @@ TEST(SerialPort, SendsNoiseBeforeAReplyThatKeepsItsLineEnd) {
 }
 
 // Noise in pieces with pauses goes before a chosen answer too: a reply cut
-// short, a pause, then the board's error reply in place of its own.
-TEST(SerialPort, SendsNoiseInPiecesBeforeAChosenAnswer) {
+// short, a pause, then the board's error reply in place of its own. Noise
+// for once comes before the next reply only.
+TEST(SerialPort, SendsNoiseInPiecesBeforeAChosenAnswerOnce) {
   TempDir ports;
   BoardProcess board({"--serial", "COM12", "--port-dir", ports.path()});
-  ASSERT_TRUE(board.Command("noise 02 100 01 200"));
+  ASSERT_TRUE(board.Command("noise-once 02 100 01 200"));
   ASSERT_TRUE(board.Command("answer-with 0402 4500"));
   UniqueFd port = OpenPort(ports.path() + "/COM12");
   ASSERT_TRUE(port.valid());
@@ -194,6 +195,8 @@ TEST(SerialPort, SendsNoiseInPiecesBeforeAChosenAnswer) {
         std::chrono::steady_clock::now() - start);
     EXPECT_GE(elapsed.count(), piece.notBefore.count()) << piece.bytes;
   }
+  EXPECT_EQ(Ask(port.get(), "04 02 0D 0A 00", 2), "45 00") << "the resend's answer, plain";
+  EXPECT_EQ(Ask(port.get(), "04 01 0D 0A 00", 8), "04 01 01 00 00 10 0D 0A");
 }
 
 }  // namespace
