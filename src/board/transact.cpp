@@ -17,10 +17,6 @@ namespace pinwright {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{100};
-// Over TCP, bytes that kept a receive waiting past its own 100 ms sleep came
-// after a pause: the bytes before them were in when it began. The margin is
-// for a sleep that wakes late.
-constexpr std::chrono::milliseconds kLateWake{25};
 // Polls before the one resend; set lantype restarts the board's network first.
 constexpr int32_t kPollsBeforeResend = 20;
 constexpr int32_t kPollsBeforeResendLanType = 300;
@@ -185,12 +181,9 @@ int32_t DeviceManager::TransactTcp(Connection& connection, const uint8_t* comman
       if (left <= std::chrono::milliseconds{0}) break;
       const bool quiet = state == ReplyState::kAwaitsQuiet;
       uint32_t received = 0;
-      const std::chrono::milliseconds began = clock_->Now();
       const int32_t code =
           transport_->TcpReceive(connection, reply.end(), static_cast<int32_t>(reply.room()),
                                  &received, quiet ? std::chrono::milliseconds{0} : left);
-      // What stood in front may have been cut short at the pause.
-      if (received > 0 && clock_->Now() - began > kPollInterval + kLateWake) reply.Stopped();
       reply.Added(received);
       heard = heard || received > 0;
       if (code != kNoError) {

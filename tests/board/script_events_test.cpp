@@ -257,36 +257,44 @@ TEST_F(ScriptEvents, AClosedBoardKeepsItsEventsUntilItIsConnectedAgain) {
 
 // A board that reset leaves a late reply cut short; after a pause the
 // watched pin's reading comes whole behind it. The script starts at this
-// idle, and the pin is read once.
+// idle, and the pin is read once, whether the pause shows as polls that
+// bring nothing or falls between two reads that both bring bytes.
 TEST_F(ScriptEvents, AReadingBehindAReplyCutShortStartsTheScriptAtOnce) {
   const Bytes cut = {0x04, 0x06};
   const Bytes reading = {0x02, 0x01, 0x07, 0x01, 0x0D, 0x0A};
-  for (const std::string id : {"COM3", "127.0.9.1"}) {
-    SCOPED_TRACE(id);
-    manager_.scriptEvents.clear();
-    starts_.clear();
-    const bool overTcp = id != "COM3";
-    Connect(id);
-    if (overTcp) {
-      board_.receives = {{0, cut}, {0, reading, std::chrono::milliseconds(300)}};
-    } else {
-      // Three polls bring nothing between the two.
-      board_.onWrite = [&](const Bytes&) {
-        board_.Arrive(cut);
-        board_.arrivals[board_.reads + 4] = reading;
-      };
+  struct Pause {
+    int emptyPolls;
+    std::chrono::milliseconds tcpWait;  // past the receive's own 100 ms
+  };
+  for (const Pause pause :
+       {Pause{3, std::chrono::milliseconds(300)}, Pause{0, std::chrono::milliseconds(50)}}) {
+    for (const std::string id : {"COM3", "127.0.9.1"}) {
+      SCOPED_TRACE(id + ", " + std::to_string(pause.emptyPolls) + " empty polls");
+      manager_.scriptEvents.clear();
+      starts_.clear();
+      const bool overTcp = id != "COM3";
+      Connect(id);
+      if (overTcp) {
+        board_.receives = {{0, cut}, {0, reading, pause.tcpWait}};
+      } else {
+        board_.onWrite = [&](const Bytes&) {
+          board_.Arrive(cut);
+          board_.arrivals[board_.reads + pause.emptyPolls + 1] = reading;
+        };
+      }
+      manager_.QueueScriptEvent(Event(id, kOnInputChange, 7));
+      const size_t sent = overTcp ? board_.sent.size() : PinReads().size();
+      const auto start = clock_.now;
+      EXPECT_EQ(Poll(), 0);
+      EXPECT_EQ(starts_.size(), 1u) << "started at this idle";
+      if (!starts_.empty()) {
+        EXPECT_EQ(starts_[0].parameter, id + "\r7\r1");
+      }
+      EXPECT_EQ((overTcp ? board_.sent.size() : PinReads().size()) - sent, 1u) << "read once";
+      EXPECT_LT(clock_.now - start, std::chrono::milliseconds(1000))
+          << "over after " << (clock_.now - start).count() << " ms";
+      EXPECT_EQ(manager_.Disconnect(id), 0);
     }
-    manager_.QueueScriptEvent(Event(id, kOnInputChange, 7));
-    const size_t sent = overTcp ? board_.sent.size() : PinReads().size();
-    const auto start = clock_.now;
-    EXPECT_EQ(Poll(), 0);
-    EXPECT_EQ(starts_.size(), 1u) << "started at this idle";
-    if (!starts_.empty()) {
-      EXPECT_EQ(starts_[0].parameter, id + "\r7\r1");
-    }
-    EXPECT_EQ((overTcp ? board_.sent.size() : PinReads().size()) - sent, 1u) << "read once";
-    EXPECT_LT(clock_.now - start, std::chrono::milliseconds(1000))
-        << "over after " << (clock_.now - start).count() << " ms";
   }
 }
 

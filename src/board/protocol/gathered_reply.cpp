@@ -3,47 +3,19 @@
 #include <algorithm>
 #include <optional>
 
+#include "board/protocol/behind_stops.h"
 #include "board/protocol/read.h"
 
 namespace pinwright {
 namespace {
 
-constexpr uint32_t kLineEndSize = 2;
-constexpr uint32_t kEcho = 2;
-// An EEPROM read reply: 02 03, two bytes, the count, then the data.
-constexpr uint32_t kEepromHeader = 6;
-// No reply holds more data than fit the buffer after that header.
-constexpr uint32_t kMostEepromData = kReplyBufferSize - kEepromHeader;
 // What OtherReplySize answers for bytes that begin no reply.
 constexpr uint32_t kNoReply = ~uint32_t{0};
-
-bool IsOpcode(uint8_t byte) { return byte >= kOpcodeRead && byte <= kOpcodeReboot; }
-
-bool IsEepromRead(const uint8_t* head) { return head[0] == kOpcodeRead && head[1] == kReadEeprom; }
-
-// Of an EEPROM read command or its reply's header alike.
-uint32_t EepromCount(const uint8_t* head) { return head[4] * 256U + head[5]; }
-
-// An EEPROM read header whose count no reply can hold.
-bool ClaimsMoreThanAnyReply(const uint8_t* head, uint32_t count) {
-  return IsEepromRead(head) && count >= kEepromHeader && EepromCount(head) > kMostEepromData;
-}
-
-bool LineEndIn(const uint8_t* bytes, uint32_t count, uint32_t at) {
-  return at + 1 < count && bytes[at] == 0x0D && bytes[at + 1] == 0x0A;
-}
-
-uint32_t EndOfLine(const uint8_t* bytes, uint32_t count, uint32_t from) {
-  for (uint32_t at = from; at + 1 < count; ++at) {
-    if (LineEndIn(bytes, count, at)) return at + kLineEndSize;
-  }
-  return 0;
-}
 
 }  // namespace
 
 GatheredReply::GatheredReply(const uint8_t* command, uint32_t length, LineEnd lineEnd)
-    : command_(command), length_(length), lineEnd_(lineEnd) {}
+    : command_(command), length_(length), lineEnd_(lineEnd), sent_{command, length, lineEnd} {}
 
 void GatheredReply::Added(uint32_t count) {
   count = std::min(count, room());
@@ -58,7 +30,6 @@ void GatheredReply::Restart() {
   atReplyStart_ = true;
   lastSkipped_ = 0;
   log_.Clear();
-  recoverFrom_ = kNowhere;
   ownOversized_ = kNowhere;
 }
 
@@ -72,17 +43,9 @@ void GatheredReply::Drop(uint32_t count, bool atReplyStart) {
   count_ = static_cast<uint32_t>(std::copy(bytes_.begin() + count, last, bytes_.begin()) -
                                  bytes_.begin());
   atReplyStart_ = atReplyStart;
-  log_.ForgetStopsThrough(FrontStart());
 }
 
 void GatheredReply::DropReply(uint32_t count) {
-  // A reply the bytes stopped inside may have been cut short there, its
-  // claim filled by what came after the pause: an answer may begin at the
-  // stop.
-  const uint32_t start = FrontStart();
-  if (const std::optional<uint32_t> stop = log_.StopInside(start, start + count)) {
-    recoverFrom_ = std::min(recoverFrom_, *stop);
-  }
   // What follows a reply begins a line of its own.
   lastSkipped_ = 0;
   Drop(count, true);
@@ -102,14 +65,15 @@ ReplyState GatheredReply::WholeAt(uint32_t extent) {
 
 // 'E' and one byte, and on a serial line CR LF right after them. The two
 // bytes alone are the error reply too where nothing follows them: over TCP at
-// the end of what came, on a serial line when the bytes stop.
+// the end of what came, on a serial line when the bytes stop; so is a CR
+// behind them whose LF never came.
 GatheredReply::Front GatheredReply::ErrorReplyAtFront(bool more) const {
   if (count_ < kEcho) return Front::kOpen;
   if (count_ == kEcho) {
     return lineEnd_ == LineEnd::kOptional || !more ? Front::kError : Front::kOpen;
   }
   if (bytes_[kEcho] != 0x0D) return Front::kEmpty;
-  if (count_ == kEcho + 1) return Front::kOpen;
+  if (count_ == kEcho + 1) return more ? Front::kOpen : Front::kError;
   return bytes_[kEcho + 1] == 0x0A ? Front::kError : Front::kEmpty;
 }
 
@@ -168,10 +132,9 @@ GatheredReply::Front GatheredReply::SetAside(bool more) {
         return Front::kAnswer;
       }
       // With this read's own address it is the answer after all, should
-      // none come behind it.
-      if (ownOversized_ == kNowhere && bytes_[2] == command_[2] && bytes_[3] == command_[3]) {
-        ownOversized_ = FrontStart();
-      }
+      // none come behind it. The latest is kept: an older one may have
+      // left the log.
+      if (IsOwnOversizedHeader(sent_, bytes_.data(), count_)) ownOversized_ = FrontStart();
     } else if (atReplyStart_ && bytes_[0] == kErrorReply) {
       const Front error = ErrorReplyAtFront(more);
       if (error != Front::kEmpty) return error;
@@ -235,71 +198,41 @@ GatheredReply::Measure GatheredReply::MeasureAnswer(const ReplyBuffer& bytes, ui
   return whole(LineEndIn(b, count, body) ? body + kLineEndSize : body, body);
 }
 
-GatheredReply::Measure GatheredReply::MeasureStrict(const uint8_t* head, uint32_t count) const {
-  const Measure none{ReplyState::kShort, 0, 0};
-  if (count < kEcho || head[0] != command_[0] || head[1] != command_[1]) return none;
-  // Only its first `count` bytes are ever read.
-  ReplyBuffer probe;
-  std::copy(head, head + count, probe.begin());
-  // Behind other bytes only the strict form proves it: an EEPROM read's
-  // count the one asked for, its layout's bytes, then CR LF (over TCP also
-  // nothing).
-  if (IsEepromRead(command_) &&
-      (count < kEepromHeader || EepromCount(probe.data()) != EepromCount(command_))) {
-    return none;
-  }
-  const uint32_t full = ExpectedReplyLength(command_, length_, Reply{probe, count});
-  // With no fixed length, whole only where its CR LF ends what came.
-  if (full == 0) {
-    return count >= 3 && LineEndIn(probe.data(), count, count - 2)
-               ? Measure{ReplyState::kWhole, count, 0}
-               : none;
-  }
-  const uint32_t body = full - kLineEndSize;
-  if (LineEndIn(probe.data(), count, body)) return {ReplyState::kWhole, full, body};
-  if (lineEnd_ == LineEnd::kOptional && count == body) return {ReplyState::kWhole, count, body};
-  return none;
-}
-
 uint32_t GatheredReply::CutShortAt(uint32_t body) const {
   for (uint32_t at = kEcho; at < std::min(body, count_); ++at) {
     if (!LineEndAt(at)) continue;
     const uint32_t next = at + kLineEndSize;
     if (next >= count_) break;
-    const Measure answer = MeasureStrict(bytes_.data() + next, count_ - next);
-    if (answer.state == ReplyState::kWhole && next + answer.body > body) return next;
+    const StrictMeasure answer = MeasureStrict(sent_, bytes_.data() + next, count_ - next);
+    if (answer.whole && next + answer.body > body) return next;
   }
   return 0;
 }
 
-std::optional<uint32_t> GatheredReply::AnswerAtEnd() const {
+std::optional<uint32_t> GatheredReply::AnswerInOpenFront() const {
   const uint32_t received = log_.received();
   const uint32_t front = FrontStart();
-  // From the front's third byte on; from a stop inside what stands or stood
-  // in front, should one come earlier. The front itself is judged as an
-  // answer on its own.
-  uint32_t from = std::min(recoverFrom_, front + kEcho);
-  if (const std::optional<uint32_t> stop = log_.StopInside(front, received)) {
-    from = std::min(from, *stop);
-  }
-  for (uint32_t at = std::max(from, log_.first()); at + 1 < received; ++at) {
-    if (at == front) continue;
-    const Measure answer = MeasureStrict(log_.From(at), received - at);
-    if (answer.state == ReplyState::kWhole && answer.end == received - at) return at;
+  for (uint32_t at = std::max(front + kEcho, log_.first()); at + 1 < received; ++at) {
+    const StrictMeasure answer = MeasureStrict(sent_, log_.From(at), received - at);
+    if (answer.whole && answer.end == received - at) return at;
   }
   return std::nullopt;
 }
 
-bool GatheredReply::TakeAnswerAtEnd() {
-  const std::optional<uint32_t> at = AnswerAtEnd();
-  if (at) FrontFrom(*at);
-  return at.has_value();
-}
-
-bool GatheredReply::TakeOwnOversizedHeader() {
-  if (ownOversized_ == kNowhere || ownOversized_ < log_.first()) return false;
-  FrontFrom(ownOversized_);
-  return true;
+std::optional<BehindStop> GatheredReply::AtTheEnd() const {
+  using Kind = BehindStop::Kind;
+  const std::optional<uint32_t> inFront = AnswerInOpenFront();
+  std::optional<BehindStop> behind = FindBehindStops(log_, sent_, FrontStart());
+  // An answer first, the one that begins first.
+  if (inFront && (!behind || behind->kind != Kind::kAnswer || *inFront < behind->at)) {
+    return BehindStop{Kind::kAnswer, *inFront};
+  }
+  if (behind) return behind;
+  // This read's own header that claimed too much, set aside at the front.
+  if (ownOversized_ != kNowhere && ownOversized_ >= log_.first()) {
+    return BehindStop{Kind::kOwnHeader, ownOversized_};
+  }
+  return std::nullopt;
 }
 
 std::optional<ReplyState> GatheredReply::JudgeAnswer(Ending ending) {
@@ -316,33 +249,24 @@ std::optional<ReplyState> GatheredReply::JudgeAnswer(Ending ending) {
   return answer.state;
 }
 
-ReplyState GatheredReply::Unanswered(Ending ending) {
-  if (ending != Ending::kOpen) {
-    // The answer's own header that claimed too much was the answer.
-    return TakeOwnOversizedHeader() ? ReplyState::kRefused : ReplyState::kGathering;
-  }
-  // Over TCP only the quiet after the last byte tells that nothing more
-  // belongs to what stands in front.
-  if (lineEnd_ == LineEnd::kOptional && (AnswerAtEnd() || ownOversized_ != kNowhere)) {
-    return ReplyState::kAwaitsQuiet;
-  }
-  return ReplyState::kGathering;
-}
-
 ReplyState GatheredReply::Judge(Ending ending) {
   extent_ = 0;
-  if (ending != Ending::kOpen) log_.Stopped();
-  const bool more = ending == Ending::kOpen && room() > 0;
-  // When the bytes stop with no whole answer at the front, a whole answer at
+  const bool stopped = ending != Ending::kOpen;
+  const bool more = !stopped && room() > 0;
+  // When the bytes stop with no whole answer at the front, what stands at
   // their end tells that what stood in front was cut short. Taken once: it
   // is judged whole, or it is all there is.
-  bool tookAnswerAtEnd = false;
-  const auto takeAnswerAtEnd = [&]() {
-    if (tookAnswerAtEnd || !TakeAnswerAtEnd()) return false;
-    tookAnswerAtEnd = true;
-    return true;
+  bool tookTheEnd = false;
+  const auto takeTheEnd = [&]() -> std::optional<BehindStop::Kind> {
+    if (tookTheEnd) return std::nullopt;
+    const std::optional<BehindStop> end = AtTheEnd();
+    if (!end) return std::nullopt;
+    tookTheEnd = true;
+    FrontFrom(end->at);
+    return end->kind;
   };
   for (;;) {
+    std::optional<BehindStop::Kind> taken;
     switch (SetAside(more)) {
       case Front::kError:
         extent_ = LineEndAt(kEcho) ? kEcho + kLineEndSize : kEcho;
@@ -351,19 +275,27 @@ ReplyState GatheredReply::Judge(Ending ending) {
         const std::optional<ReplyState> state = JudgeAnswer(ending);
         if (!state) continue;
         const bool ended = *state == ReplyState::kWhole || *state == ReplyState::kTooLong;
-        if (!ended && (ending != Ending::kOpen || *state == ReplyState::kShort) &&
-            takeAnswerAtEnd()) {
-          continue;
+        if (ended || (!stopped && *state != ReplyState::kShort) || !(taken = takeTheEnd())) {
+          return *state;
         }
-        return *state;
+        break;
       }
       case Front::kEmpty:
       case Front::kOpen:
         // Nothing there answers, or a reply to something else is not yet
         // borne out by its bytes.
-        if (ending != Ending::kOpen && takeAnswerAtEnd()) continue;
-        return Unanswered(ending);
+        if (stopped) {
+          if (!(taken = takeTheEnd())) return ReplyState::kGathering;
+          break;
+        }
+        // Over TCP only the quiet after the last byte tells that nothing
+        // more belongs to what stands in front.
+        return lineEnd_ == LineEnd::kOptional && AtTheEnd() ? ReplyState::kAwaitsQuiet
+                                                            : ReplyState::kGathering;
     }
+    // This read's own header that claimed what no reply can hold was its
+    // answer: nothing of it is decoded.
+    if (*taken == BehindStop::Kind::kOwnHeader) return ReplyState::kRefused;
   }
 }
 

@@ -11,22 +11,21 @@
 // can hold, a reply cut short by a reset, a line that merely begins with 'E')
 // never costs the answer behind it.
 //
-// Where the bytes stopped is kept, and so is every byte of the gathering: a
-// reply that a reset cut short may seem to be closed by the bytes of the
-// answer that follows the pause, and the answer must not go with it.
+// Every byte of the gathering is kept, and so is each place where the bytes
+// may have stopped: a reply that a reset cut short may seem to be closed by
+// the bytes of the answer that follows the pause, and the answer must not go
+// with it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "board/protocol/behind_stops.h"
 #include "board/protocol/frame.h"
 #include "board/protocol/received_bytes_log.h"
+#include "board/protocol/reply_layouts.h"
 
 namespace pinwright {
-
-// A serial board ends every reply with CR LF. Over TCP the line end may be
-// missing: boards behind some network stacks leave it out.
-enum class LineEnd { kRequired, kOptional };
 
 // How the gathering stands when its bytes are judged.
 enum class Ending {
@@ -54,11 +53,8 @@ class GatheredReply {
   // Where the next piece goes, and how many bytes still fit.
   uint8_t* end() { return bytes_.data() + count_; }
   uint32_t room() const { return kReplyBufferSize - count_; }
+  // The bytes of one read: the bytes may have stopped before them.
   void Added(uint32_t count);
-  // The bytes stopped here for a while: what came before may have been cut
-  // short, and what follows may be an answer of its own. Judge notes it
-  // itself for every ending but kOpen.
-  void Stopped() { log_.Stopped(); }
   // Set aside what was gathered: the next piece starts a new reply.
   void Restart();
 
@@ -104,29 +100,21 @@ class GatheredReply {
   std::optional<ReplyState> JudgeAnswer(Ending ending);
   // This command's answer in the first `count` of `bytes`.
   Measure MeasureAnswer(const ReplyBuffer& bytes, uint32_t count, Ending ending) const;
-  // The answer at `head`, `count` bytes on, whole only in its strict form,
-  // which alone proves it behind other bytes.
-  Measure MeasureStrict(const uint8_t* head, uint32_t count) const;
   // Where a whole answer begins right behind a CR LF inside the first
   // `body` bytes, its layout running past them: the reply in front of it was
   // cut short. 0 when there is none.
   uint32_t CutShortAt(uint32_t body) const;
-  // Where (counted in bytes received) a whole answer begins that ends with
-  // the last byte received: in the front from its third byte on, or from a
-  // stop inside the front or inside a reply set aside across it. Nothing
-  // when none does.
-  std::optional<uint32_t> AnswerAtEnd() const;
-  // Makes it the front, whatever stood there.
-  bool TakeAnswerAtEnd();
-  // At a stop with no answer at the front or at the end: this read's own
-  // header that claimed what no reply can hold was its answer after all.
-  bool TakeOwnOversizedHeader();
+  // Where (counted in bytes received) a whole answer that ends with the
+  // last byte received begins in an open front, from its third byte on.
+  std::optional<uint32_t> AnswerInOpenFront() const;
+  // With no whole answer at the front: an answer at the end of what came,
+  // else the error reply or this read's own oversized header, in the front
+  // or behind a place where the bytes may have stopped.
+  std::optional<BehindStop> AtTheEnd() const;
   // The front again from the byte `at` (counted in bytes received) on.
   void FrontFrom(uint32_t at);
   // Counted in bytes received: where the front begins.
   uint32_t FrontStart() const { return log_.received() - count_; }
-  // How the gathering stands with nothing answering at the front.
-  ReplyState Unanswered(Ending ending);
 
   bool LineEndAt(uint32_t at) const {
     return at + 1 < count_ && bytes_[at] == 0x0D && bytes_[at + 1] == 0x0A;
@@ -153,13 +141,10 @@ class GatheredReply {
   // The last byte skipped as noise: a CR before an LF ends a line.
   uint8_t lastSkipped_ = 0;
 
-  // The front is always its tail; stops at or before the front's start no
-  // longer matter and are let go.
+  const SentCommand sent_;
+  // The front is always its tail.
   ReceivedBytesLog log_;
   static constexpr uint32_t kNowhere = ~uint32_t{0};
-  // The first stop inside a reply that was set aside: an answer may begin
-  // anywhere from there.
-  uint32_t recoverFrom_ = kNowhere;
   // This read's own EEPROM header with a count no reply can hold, skipped
   // as noise while an answer may still come behind it.
   uint32_t ownOversized_ = kNowhere;

@@ -6,6 +6,8 @@ namespace pinwright {
 
 void ReceivedBytesLog::Append(const uint8_t* bytes, uint32_t count) {
   count = std::min(count, kReplyBufferSize);
+  if (count == 0) return;
+  places_.push_back(received_);
   if (count_ + count > kReplyBufferSize) {
     const uint32_t shift = count_ + count - kReplyBufferSize;
     std::copy(bytes_.begin() + shift, bytes_.begin() + count_, bytes_.begin());
@@ -14,27 +16,19 @@ void ReceivedBytesLog::Append(const uint8_t* bytes, uint32_t count) {
   std::copy(bytes, bytes + count, bytes_.begin() + count_);
   count_ += count;
   received_ += count;
-}
-
-void ReceivedBytesLog::Stopped() {
-  if (received_ == 0 || (!stops_.empty() && stops_.back() == received_)) return;
-  stops_.push_back(received_);
+  // A place whose bytes are gone can no longer be looked at.
+  places_.erase(places_.begin(), std::lower_bound(places_.begin(), places_.end(), first()));
 }
 
 void ReceivedBytesLog::Clear() {
   count_ = 0;
   received_ = 0;
-  stops_.clear();
+  places_.clear();
 }
 
-std::optional<uint32_t> ReceivedBytesLog::StopInside(uint32_t from, uint32_t to) const {
-  const auto stop = std::upper_bound(stops_.begin(), stops_.end(), from);
-  if (stop == stops_.end() || *stop >= to) return std::nullopt;
-  return *stop;
-}
-
-void ReceivedBytesLog::ForgetStopsThrough(uint32_t at) {
-  stops_.erase(stops_.begin(), std::upper_bound(stops_.begin(), stops_.end(), at));
+bool ReceivedBytesLog::PlaceInside(uint32_t from, uint32_t to) const {
+  const auto place = std::upper_bound(places_.begin(), places_.end(), from);
+  return place != places_.end() && *place < to;
 }
 
 }  // namespace pinwright

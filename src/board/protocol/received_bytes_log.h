@@ -1,11 +1,12 @@
-// Every byte one gathering has received, and where the bytes stopped for a
-// while. Positions count bytes from the gathering's first: they stay valid
-// while the reply in front is cut and set aside. Only the latest
-// kReplyBufferSize bytes are kept, which any reply fits in.
+// Every byte one gathering has received, and the places where the bytes may
+// have stopped for a while: the start of every read that brought bytes (a
+// serial poll, a TCP receive). Between two reads the board may have paused
+// for any time, or reset. Positions count bytes from the gathering's first:
+// they stay valid while the reply in front is cut and set aside. Only the
+// latest kReplyBufferSize bytes are kept, which any reply fits in.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "board/protocol/frame.h"
@@ -14,9 +15,8 @@ namespace pinwright {
 
 class ReceivedBytesLog {
  public:
+  // The bytes of one read.
   void Append(const uint8_t* bytes, uint32_t count);
-  // The bytes stopped after the last one received.
-  void Stopped();
   void Clear();
 
   uint32_t received() const { return received_; }
@@ -25,17 +25,16 @@ class ReceivedBytesLog {
   // Byte `at` and those after it; `at` from first() to received().
   const uint8_t* From(uint32_t at) const { return bytes_.data() + (at - first()); }
 
-  // The first stop after byte `from` and before byte `to`.
-  std::optional<uint32_t> StopInside(uint32_t from, uint32_t to) const;
-  // Stops at or before `at` no longer matter.
-  void ForgetStopsThrough(uint32_t at);
+  // Where the bytes may have stopped, ascending, each at a byte still kept.
+  const std::vector<uint32_t>& places() const { return places_; }
+  // Whether such a place lies after byte `from` and before byte `to`.
+  bool PlaceInside(uint32_t from, uint32_t to) const;
 
  private:
   ReplyBuffer bytes_;
   uint32_t count_ = 0;
   uint32_t received_ = 0;
-  // Ascending.
-  std::vector<uint32_t> stops_;
+  std::vector<uint32_t> places_;
 };
 
 }  // namespace pinwright
