@@ -94,11 +94,14 @@ const Row kRows[] = {
       {milliseconds(10), Bytes(kBoardInfo.begin() + 11, kBoardInfo.end())},
       {kStop, kQueryAnswer}},
      Answer(kQuery)},
+    // The first gathering's last read begins where, in the second, board
+    // info's own firmware reply begins.
     {"a cut reply, silence past the receive bound, board info and the answer to the resend",
      Links::kTcp,
      kQuery,
      {{milliseconds(0), kCutInput},
-      {kStop, kInputRest},
+      {kStop, Joined(kInputRest, Run(10, 0x78))},
+      {kStop, {0x78}},
       {milliseconds(5000), kBoardInfo},
       {kStop, kQueryAnswer}},
      {kNoError, "1.0.0.16", 2}},

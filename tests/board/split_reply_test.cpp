@@ -174,6 +174,23 @@ TEST_P(SplitReply, EveryCutGivesTheWholeReplysAnswer) {
   }
 }
 
+// A pause at any byte, long enough for the exchange to see that the bytes
+// stopped: the first piece is never taken for a reply of its own. (Over TCP
+// a wifi name whose 00 has not come ends with the quiet after it.)
+TEST_P(SplitReply, APauseAtAnyByteTakesNoPrefix) {
+  for (const Case& c : kCases) {
+    if (OverTcp() && c.command[1] == 0x13) continue;
+    for (const Pieces& pieces : Deliveries(ReplyTo(c))) {
+      if (pieces.size() != 2) continue;
+      SCOPED_TRACE(Describe(c, pieces) + ", 300 ms apart");
+      std::string result;
+      EXPECT_EQ(Exchange(c, pieces, result, milliseconds(300)), kNoError);
+      EXPECT_EQ(result, c.answer);
+      EXPECT_EQ(CommandsSent(), 1u);
+    }
+  }
+}
+
 TEST_P(SplitReply, OverTcpTheLineEndMayBeMissing) {
   if (!OverTcp()) GTEST_SKIP() << "a serial board always ends its replies with CR LF";
   for (const Case& c : kCases) {

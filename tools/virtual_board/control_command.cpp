@@ -52,18 +52,28 @@ Parsed Switch(Kind kind, const std::vector<std::string_view>& words) {
   return "usage: " + std::string(words[0]) + " on|off";
 }
 
-// "noise off", "noise HEX" or "noise HEX MS".
-Parsed Noise(const std::vector<std::string_view>& words) {
-  ControlCommand command{Kind::kNoise};
+// "NAME off", or pieces of noise each followed by its pause: "NAME HEX",
+// "NAME HEX MS", "NAME HEX MS HEX MS HEX". A piece without a pause is
+// followed at once. Words alternate, so "3000" after a piece is a pause.
+Parsed Noise(Kind kind, const std::vector<std::string_view>& words) {
+  ControlCommand command{kind};
+  const std::string name(words[0]);
   if (words.size() == 2 && words[1] == "off") return command;
-  if (words.size() < 2 || words.size() > 3) return std::string("usage: noise off|HEX [MS]");
-  auto bytes = ParseHexPairs(words[1]);
-  if (!bytes) return std::string("noise bytes must be pairs of hexadecimal digits");
-  command.bytes = std::move(*bytes);
-  if (words.size() == 3) {
-    const auto gap = Number(words[2], 0, kMaxNoiseGapMs);
-    if (!gap) return "noise gap must be 0.." + std::to_string(kMaxNoiseGapMs) + " ms";
-    command.milliseconds = *gap;
+  if (words.size() < 2) return "usage: " + name + " off|HEX [MS [HEX [MS]]...]";
+  int total = 0;
+  for (size_t i = 1; i < words.size(); i += 2) {
+    auto bytes = ParseHexPairs(words[i]);
+    if (!bytes) return name + " bytes must be pairs of hexadecimal digits";
+    TimedPiece piece{std::move(*bytes)};
+    if (i + 1 < words.size()) {
+      const auto gap = Number(words[i + 1], 0, kMaxNoiseGapMs - total);
+      if (!gap) {
+        return name + " gaps must be 0.." + std::to_string(kMaxNoiseGapMs) + " ms together";
+      }
+      piece.milliseconds = *gap;
+      total += *gap;
+    }
+    command.noise.push_back(std::move(piece));
   }
   return command;
 }
@@ -130,8 +140,16 @@ const char kControlHelp[] =
     "  split on|off       send every reply in two pieces, 150 ms apart\n"
     "  line-end on|off    off: send TCP replies without their closing CR LF (the\n"
     "                     serial link keeps it)\n"
-    "  noise off|HEX [MS] send these bytes (hexadecimal pairs, FE13) before every\n"
-    "                     reply, on its link; with MS, the reply follows MS ms later\n"
+    "  noise off|HEX [MS [HEX [MS]]...]\n"
+    "                     send these bytes (hexadecimal pairs, FE13) before every\n"
+    "                     reply, on its link; with MS, what follows comes MS ms\n"
+    "                     later: more pieces of noise, each with its own pause\n"
+    "                     (0201 300 0D010D0A 300), then the reply; the pauses\n"
+    "                     together at most 600000 ms\n"
+    "  noise-once off|HEX [MS [HEX [MS]]...]\n"
+    "                     as noise, before the next reply only, on either link\n"
+    "                     (a late reply comes once: the client's resend is\n"
+    "                     answered plainly); then off\n"
     "  tail off|HEX       send these bytes inside every reply, after its data and\n"
     "                     before its closing CR LF (204F4B: \" OK\")\n"
     "  heartbeat on|off   send \"HB\" CR LF (48 42 0D 0A) every second on the TCP\n"
@@ -216,7 +234,8 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
   if (name == "wrong-line") return Switch(Kind::kWrongLine, words);
   if (name == "split") return Switch(Kind::kSplit, words);
   if (name == "line-end") return Switch(Kind::kLineEnd, words);
-  if (name == "noise") return Noise(words);
+  if (name == "noise") return Noise(Kind::kNoise, words);
+  if (name == "noise-once") return Noise(Kind::kNoiseOnce, words);
   if (name == "tail") return BytesOrOff(Kind::kTail, words);
   if (name == "heartbeat") return Switch(Kind::kHeartbeat, words);
   if (name == "trickle") return Switch(Kind::kTrickle, words);

@@ -10,8 +10,15 @@
 
 namespace pinwright::vboard {
 
-// The longest wait between noise and reply, for the command and the option.
+// The longest wait between noise and reply, for the command and the option:
+// the pauses of one noise together.
 inline constexpr int kMaxNoiseGapMs = 600000;
+
+// Bytes sent as one write, then a pause before whatever follows them.
+struct TimedPiece {
+  std::vector<uint8_t> bytes;
+  int milliseconds = 0;
+};
 
 struct ControlCommand {
   enum class Kind {
@@ -24,6 +31,7 @@ struct ControlCommand {
     kSplit,
     kLineEnd,
     kNoise,
+    kNoiseOnce,
     kTail,
     kHeartbeat,
     kTrickle,
@@ -39,14 +47,14 @@ struct ControlCommand {
     kQuit
   };
   Kind kind = Kind::kState;
-  int pin = 0;                   // input, analog
-  int value = 0;                 // input, analog
-  bool on = false;               // the on|off switches
-  int address = 0;               // eeprom
-  std::vector<uint8_t> bytes{};  // eeprom; noise, tail, the frame starts (none: "off")
-  std::vector<uint8_t> reply{};  // answer-with: what the board sends instead
-  int milliseconds = 0;          // noise: from the noise to the reply
-  bool reset = false;            // close-on: RST rather than FIN
+  int pin = 0;                      // input, analog
+  int value = 0;                    // input, analog
+  bool on = false;                  // the on|off switches
+  int address = 0;                  // eeprom
+  std::vector<uint8_t> bytes{};     // eeprom; tail, the frame starts (none: "off")
+  std::vector<uint8_t> reply{};     // answer-with: what the board sends instead
+  std::vector<TimedPiece> noise{};  // noise, noise-once: in order, then the reply (none: "off")
+  bool reset = false;               // close-on: RST rather than FIN
 };
 
 // The command, or the text of an "error: ..." answer (without that prefix).

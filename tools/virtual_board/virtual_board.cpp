@@ -59,8 +59,9 @@ VirtualBoard::VirtualBoard(Options options)
   state_.firmwareVersion = options_.firmwareVersion;
   state_.stepperEnabled = options_.stepperEnabled;
   tcpLineEnd_ = !options_.tcpNoLineEnd;
-  noise_ = options_.noise;
-  noiseGap_ = options_.noiseGap;
+  if (!options_.noise.empty()) {
+    noise_.push_back({options_.noise, static_cast<int>(options_.noiseGap.count())});
+  }
   hangUp_ = options_.hangUp;
   unreachable_ = options_.unreachable;
   if (options_.controlSocket) controlListener_ = ListenUnix(*options_.controlSocket);

@@ -75,6 +75,10 @@ class VirtualBoard {
 
   // The way out of a reply, through the fault modes that shape it.
   void Send(LinkKind kind, std::vector<uint8_t> bytes);
+  // The noise from its piece `next` on, each piece then its pause, and then
+  // `reply`. The pieces are the noise as it was when the reply was due.
+  void SendAfterNoise(LinkKind kind, std::vector<TimedPiece> noise, size_t next,
+                      std::vector<uint8_t> reply);
   void SendSplit(LinkKind kind, const std::vector<uint8_t>& bytes);
   void ReplySent(LinkKind kind);
   // `run` after `delay`, unless the link has been dropped meanwhile; a reboot
@@ -128,10 +132,10 @@ class VirtualBoard {
   bool wrongLine_ = false;
   bool split_ = false;
   bool tcpLineEnd_ = true;
-  std::vector<uint8_t> noise_;
+  std::vector<TimedPiece> noise_;  // before every reply, or the next one only
+  bool noiseOnce_ = false;
   // Inside every reply, before its closing CR LF.
   std::vector<uint8_t> tail_;
-  std::chrono::milliseconds noiseGap_{0};
   bool heartbeat_ = false;
   uint64_t heartbeatRun_ = 0;  // changes when a switch ends the beats due
   bool trickle_ = false;

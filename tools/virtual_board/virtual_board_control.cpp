@@ -112,8 +112,9 @@ std::vector<std::string> VirtualBoard::Execute(const ControlCommand& command) {
       tail_ = command.bytes;
       break;
     case Kind::kNoise:
-      noise_ = command.bytes;
-      noiseGap_ = std::chrono::milliseconds(command.milliseconds);
+    case Kind::kNoiseOnce:
+      noise_ = command.noise;
+      noiseOnce_ = command.kind == Kind::kNoiseOnce;
       break;
     case Kind::kHeartbeat:
       SetHeartbeat(command.on);

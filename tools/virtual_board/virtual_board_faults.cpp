@@ -42,17 +42,28 @@ void VirtualBoard::Send(LinkKind kind, std::vector<uint8_t> bytes) {
   if (kind == LinkKind::kTcp && !tcpLineEnd_ && EndsWithLineEnd(bytes)) {
     bytes.resize(bytes.size() - 2);
   }
-  if (noise_.empty()) {
-    SendSplit(kind, bytes);
-    return;
+  std::vector<TimedPiece> noise = noise_;
+  if (noiseOnce_) {
+    noise_.clear();
+    noiseOnce_ = false;
   }
-  Write(kind, noise_);
-  if (noiseGap_.count() == 0) {
-    SendSplit(kind, bytes);
-    return;
+  SendAfterNoise(kind, std::move(noise), 0, std::move(bytes));
+}
+
+void VirtualBoard::SendAfterNoise(LinkKind kind, std::vector<TimedPiece> noise, size_t next,
+                                  std::vector<uint8_t> reply) {
+  for (; next < noise.size(); ++next) {
+    Write(kind, noise[next].bytes);
+    const std::chrono::milliseconds pause(noise[next].milliseconds);
+    if (pause.count() > 0) {
+      OnSameLinkAfter(kind, pause,
+                      [this, kind, noise = std::move(noise), next, reply = std::move(reply)] {
+                        SendAfterNoise(kind, noise, next + 1, reply);
+                      });
+      return;
+    }
   }
-  OnSameLinkAfter(kind, noiseGap_,
-                  [this, kind, bytes = std::move(bytes)] { SendSplit(kind, bytes); });
+  SendSplit(kind, reply);
 }
 
 void VirtualBoard::SendSplit(LinkKind kind, const std::vector<uint8_t>& bytes) {

@@ -33,8 +33,9 @@ uint32_t WholeItemSize(const SentCommand& sent, const uint8_t* head, uint32_t co
     }
     return 0;
   }
+  // Its length follows from its header alone: texts were measured above.
   ReplyBuffer probe;
-  const uint32_t kept = std::min(count, kReplyBufferSize);
+  const uint32_t kept = std::min(count, kEepromHeader);
   std::copy(head, head + kept, probe.begin());
   const uint32_t full = OwnReplyLength(Reply{probe, kept});
   if (full == 0) return EndOfLine(head, count, kEcho);

@@ -36,32 +36,61 @@ TEST(ControlCommand, ReadsTheFaultModes) {
     Kind kind;
     bool on;
     const char* bytes;
-    int milliseconds;
     bool reset = false;
   } kCases[] = {
-      {"line-end off", Kind::kLineEnd, false, "", 0},
-      {"heartbeat on", Kind::kHeartbeat, true, "", 0},
-      {"trickle off", Kind::kTrickle, false, "", 0},
-      {"hang-up on", Kind::kHangUp, true, "", 0},
-      {"unreachable on", Kind::kUnreachable, true, "", 0},
-      {"noise fe13", Kind::kNoise, false, "FE 13", 0},
-      {"noise 00 250", Kind::kNoise, false, "00", 250},
-      {"noise off", Kind::kNoise, false, "", 0},
-      {"tail 204F4B", Kind::kTail, false, "20 4F 4B", 0},
-      {"tail off", Kind::kTail, false, "", 0},
-      {"banner-on 0401", Kind::kBannerOn, false, "04 01", 0},
-      {"banner-on off", Kind::kBannerOn, false, "", 0},
-      {"close-on 0403 reset", Kind::kCloseOn, false, "04 03", 0, true},
-      {"close-on 030a fin", Kind::kCloseOn, false, "03 0A", 0, false},
-      {"close-on off", Kind::kCloseOn, false, "", 0, false},
+      {"line-end off", Kind::kLineEnd, false, ""},
+      {"heartbeat on", Kind::kHeartbeat, true, ""},
+      {"trickle off", Kind::kTrickle, false, ""},
+      {"hang-up on", Kind::kHangUp, true, ""},
+      {"unreachable on", Kind::kUnreachable, true, ""},
+      {"tail 204F4B", Kind::kTail, false, "20 4F 4B"},
+      {"tail off", Kind::kTail, false, ""},
+      {"banner-on 0401", Kind::kBannerOn, false, "04 01"},
+      {"banner-on off", Kind::kBannerOn, false, ""},
+      {"close-on 0403 reset", Kind::kCloseOn, false, "04 03", true},
+      {"close-on 030a fin", Kind::kCloseOn, false, "03 0A", false},
+      {"close-on off", Kind::kCloseOn, false, "", false},
   };
   for (const auto& expected : kCases) {
     const auto command = std::get<ControlCommand>(ParseControlCommand(expected.line));
     EXPECT_EQ(command.kind, expected.kind) << expected.line;
     EXPECT_EQ(command.on, expected.on) << expected.line;
     EXPECT_EQ(HexBytes(command.bytes), expected.bytes) << expected.line;
-    EXPECT_EQ(command.milliseconds, expected.milliseconds) << expected.line;
     EXPECT_EQ(command.reset, expected.reset) << expected.line;
+  }
+}
+
+// "02 01 |300| 0D 0A |0|": each piece and the pause behind it.
+std::string Pieces(const std::vector<TimedPiece>& noise) {
+  std::string text;
+  for (const TimedPiece& piece : noise) {
+    if (!text.empty()) text += ' ';
+    text += HexBytes(piece.bytes) + " |" + std::to_string(piece.milliseconds) + "|";
+  }
+  return text;
+}
+
+TEST(ControlCommand, ReadsNoiseAsPiecesEachWithItsPause) {
+  const struct {
+    const char* line;
+    Kind kind;
+    const char* pieces;
+  } kCases[] = {
+      {"noise fe13", Kind::kNoise, "FE 13 |0|"},
+      {"noise 00 250", Kind::kNoise, "00 |250|"},
+      {"noise 0201 300 0D010D0A 300 0405 0", Kind::kNoise,
+       "02 01 |300| 0D 01 0D 0A |300| 04 05 |0|"},
+      {"noise-once 0201 120 0a", Kind::kNoiseOnce, "02 01 |120| 0A |0|"},
+      // After a piece comes its pause, even in words that read as bytes.
+      {"noise 00 3000 1000", Kind::kNoise, "00 |3000| 10 00 |0|"},
+      {"noise 00 300000 00 300000", Kind::kNoise, "00 |300000| 00 |300000|"},
+      {"noise off", Kind::kNoise, ""},
+      {"noise-once off", Kind::kNoiseOnce, ""},
+  };
+  for (const auto& expected : kCases) {
+    const auto command = std::get<ControlCommand>(ParseControlCommand(expected.line));
+    EXPECT_EQ(command.kind, expected.kind) << expected.line;
+    EXPECT_EQ(Pieces(command.noise), expected.pieces) << expected.line;
   }
 }
 
@@ -104,6 +133,13 @@ TEST(ControlCommand, RefusesWhatItCannotDo) {
                            "noise FE -1",
                            "noise FE 600001",
                            "noise off 5",
+                           "noise 00 300 off",
+                           "noise 00 300 0",
+                           "noise 00 300 0g 10",
+                           "noise 00 300 00 x",
+                           "noise 00 300000 00 300001",
+                           "noise-once",
+                           "noise-once 0 1",
                            "tail",
                            "tail 2",
                            "tail 20 4F",

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "board_process.h"
@@ -21,6 +22,7 @@ using testing::FromHex;
 using testing::ReadBytes;
 using testing::WriteBytes;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class TempDir {
  public:
@@ -169,6 +171,32 @@ TEST(SerialPort, SendsNoiseBeforeAReplyThatKeepsItsLineEnd) {
   UniqueFd port = OpenPort(ports.path() + "/COM11");
   ASSERT_TRUE(port.valid());
   EXPECT_EQ(Ask(port.get(), "04 02 0D 0A 00", 7), "FE 13 04 02 01 0D 0A");
+}
+
+// Noise in pieces with pauses goes before a chosen answer too: a reply cut
+// short, a pause, then the board's error reply in place of its own. Noise
+// for once comes before the next reply only.
+TEST(SerialPort, SendsNoiseInPiecesBeforeAChosenAnswerOnce) {
+  TempDir ports;
+  BoardProcess board({"--serial", "COM12", "--port-dir", ports.path()});
+  ASSERT_TRUE(board.Command("noise-once 02 100 01 200"));
+  ASSERT_TRUE(board.Command("answer-with 0402 4500"));
+  UniqueFd port = OpenPort(ports.path() + "/COM12");
+  ASSERT_TRUE(port.valid());
+  const struct {
+    const char* bytes;
+    std::chrono::milliseconds notBefore;
+  } kPieces[] = {{"02", 0ms}, {"01", 100ms}, {"45 00", 300ms}};
+  const auto start = std::chrono::steady_clock::now();
+  WriteBytes(port.get(), FromHex("04 02 0D 0A 00"));
+  for (const auto& piece : kPieces) {
+    EXPECT_EQ(HexBytes(ReadBytes(port.get(), FromHex(piece.bytes).size())), piece.bytes);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_GE(elapsed.count(), piece.notBefore.count()) << piece.bytes;
+  }
+  EXPECT_EQ(Ask(port.get(), "04 02 0D 0A 00", 2), "45 00") << "the resend's answer, plain";
+  EXPECT_EQ(Ask(port.get(), "04 01 0D 0A 00", 8), "04 01 01 00 00 10 0D 0A");
 }
 
 }  // namespace

@@ -93,6 +93,27 @@ TEST_P(TcpReplyShapes, OnTheWire) {
 
 INSTANTIATE_TEST_SUITE_P(FaultModes, TcpReplyShapes, ::testing::ValuesIn(kRows), RowName<Row>);
 
+// Noise in pieces, each followed by its own pause, then the reply: no piece
+// is whole on the wire before the pauses in front of it have passed.
+TEST(TcpFaultModes, NoiseInPiecesEachAfterThePausesBeforeIt) {
+  BoardProcess board({"--tcp", "127.0.4.23"});
+  ASSERT_TRUE(board.Command("noise 0201 150 0D010D0A 0 FE 200"));
+  UniqueFd client = Connect(board.tcpAddress());
+  ASSERT_TRUE(client.valid());
+  const struct {
+    const char* bytes;
+    std::chrono::milliseconds notBefore;
+  } kPieces[] = {{"02 01", 0ms}, {"0D 01 0D 0A FE", 150ms}, {"04 02 01 0D 0A", 350ms}};
+  const auto start = std::chrono::steady_clock::now();
+  WriteBytes(client.get(), FromHex(kQuery));
+  for (const auto& piece : kPieces) {
+    EXPECT_EQ(HexBytes(ReadBytes(client.get(), FromHex(piece.bytes).size())), piece.bytes);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_GE(elapsed.count(), piece.notBefore.count()) << piece.bytes;
+  }
+}
+
 TEST(TcpFaultModes, AReplyDueAfterNoiseGoesToNoNewerConnection) {
   BoardProcess board(
       {"--tcp", "127.0.4.3", "--trace", "--noise", "FE13", "--noise-gap-ms", "1000"});
