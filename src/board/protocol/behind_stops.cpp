@@ -16,8 +16,10 @@ bool IsErrorReply(const uint8_t* head, uint32_t count) {
 }
 
 // How many bytes a whole reply to another command, or a whole line of the
-// board's own, takes at `head`; 0 where its bytes do not bear one out.
-uint32_t WholeItemSize(const SentCommand& sent, const uint8_t* head, uint32_t count) {
+// board's own, takes at `head`; 0 where its bytes do not bear one out. A
+// reply with a fixed layout is whole only with its CR LF right behind it, on
+// either link: without it, nothing tells where it ended.
+uint32_t WholeItemSize(const uint8_t* head, uint32_t count) {
   if (count < kEcho) return 0;
   if (!IsOpcode(head[0]) || !BeginsReply(head[0], head[1])) {
     return EndOfLine(head, count, 0);
@@ -40,8 +42,7 @@ uint32_t WholeItemSize(const SentCommand& sent, const uint8_t* head, uint32_t co
   const uint32_t full = OwnReplyLength(Reply{probe, kept});
   if (full == 0) return EndOfLine(head, count, kEcho);
   const uint32_t body = full - kLineEndSize;
-  if (LineEndIn(head, count, body)) return full;
-  return sent.lineEnd == LineEnd::kOptional && count >= body ? body : 0;
+  return LineEndIn(head, count, body) ? full : 0;
 }
 
 // What begins at `at` or behind the whole items that follow one another
@@ -60,7 +61,7 @@ std::optional<BehindStop> WalkFrom(const ReceivedBytesLog& log, const SentComman
     if (IsOwnOversizedHeader(sent, head, count)) {
       return BehindStop{BehindStop::Kind::kOwnHeader, at};
     }
-    const uint32_t size = WholeItemSize(sent, head, count);
+    const uint32_t size = WholeItemSize(head, count);
     // An item the bytes may have stopped inside is not whole.
     if (size == 0 || log.PlaceInside(at, at + size)) return std::nullopt;
     at += size;
