@@ -222,7 +222,7 @@ std::optional<uint32_t> GatheredReply::AnswerInOpenFront() const {
 std::optional<BehindStop> GatheredReply::AtTheEnd() const {
   using Kind = BehindStop::Kind;
   const std::optional<uint32_t> inFront = AnswerInOpenFront();
-  std::optional<BehindStop> behind = FindBehindStops(log_, sent_, FrontStart());
+  const std::optional<BehindStop> behind = FindBehindStops(log_, sent_, FrontStart());
   // An answer first, the one that begins first.
   if (inFront && (!behind || behind->kind != Kind::kAnswer || *inFront < behind->at)) {
     return BehindStop{Kind::kAnswer, *inFront};
