@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "board/protocol/behind_stops.h"
-#include "board/protocol/read.h"
 
 namespace pinwright {
 namespace {
@@ -15,7 +14,7 @@ constexpr uint32_t kNoReply = ~uint32_t{0};
 }  // namespace
 
 GatheredReply::GatheredReply(const uint8_t* command, uint32_t length, LineEnd lineEnd)
-    : command_(command), length_(length), lineEnd_(lineEnd), sent_{command, length, lineEnd} {}
+    : sent_{command, length, lineEnd} {}
 
 void GatheredReply::Added(uint32_t count) {
   count = std::min(count, room());
@@ -63,41 +62,31 @@ ReplyState GatheredReply::WholeAt(uint32_t extent) {
   return ReplyState::kWhole;
 }
 
-// 'E' and one byte, and on a serial line CR LF right after them. The two
-// bytes alone are the error reply too where nothing follows them: over TCP at
-// the end of what came, on a serial line when the bytes stop; so is a CR
-// behind them whose LF never came.
 GatheredReply::Front GatheredReply::ErrorReplyAtFront(bool more) const {
-  if (count_ < kEcho) return Front::kOpen;
-  if (count_ == kEcho) {
-    return lineEnd_ == LineEnd::kOptional || !more ? Front::kError : Front::kOpen;
+  switch (ErrorReplyAt(bytes_.data(), count_, more, sent_.lineEnd)) {
+    case ErrorReplyForm::kWhole:
+      return Front::kError;
+    case ErrorReplyForm::kOpen:
+      return Front::kOpen;
+    case ErrorReplyForm::kNone:
+      break;
   }
-  if (bytes_[kEcho] != 0x0D) return Front::kEmpty;
-  if (count_ == kEcho + 1) return more ? Front::kOpen : Front::kError;
-  return bytes_[kEcho + 1] == 0x0A ? Front::kError : Front::kEmpty;
+  return Front::kEmpty;
 }
 
 uint32_t GatheredReply::OtherReplySize(bool more) const {
   const uint8_t* const b = bytes_.data();
   if (IsEepromRead(b) && count_ < kEepromHeader) return 0;
   if (ClaimsMoreThanAnyReply(b, count_)) return kNoReply;
-  if (const uint32_t text = TextReplyStart(b[0], b[1]); text != 0) {
-    // A text without its 00 ends at its line end: its end is never looked
-    // for in what follows.
-    for (uint32_t at = kEcho; at < count_; ++at) {
-      if (at >= text && b[at] == 0x00) return LineEndAt(at + 1) ? at + 1 + kLineEndSize : at + 1;
-      if (LineEndAt(at)) return at + kLineEndSize;
-    }
-    return 0;
-  }
-  const uint32_t full = OwnReplyLength(Reply{bytes_, count_});
+  if (TextReplyStart(b[0], b[1]) != 0) return TextReplySize(b, count_);
+  const uint32_t full = LayoutLength(b, count_);
   // No layout fixes its length: it goes through its line end.
   if (full == 0) return EndOfLineFrom(kEcho);
   const uint32_t body = full - kLineEndSize;
   if (count_ < body) return 0;
   if (const uint32_t answer = CutShortAt(body); answer != 0) return answer;
   if (LineEndAt(body)) return full;
-  if (lineEnd_ == LineEnd::kRequired) {
+  if (sent_.lineEnd == LineEnd::kRequired) {
     // A serial reply ends with CR LF right after its layout's bytes: one
     // whose layout holds a CR LF and that is not followed by one was cut
     // short there, and what follows may be the answer. A CR right after
@@ -128,7 +117,7 @@ GatheredReply::Front GatheredReply::SetAside(bool more) {
       // A count that no reply can hold is no answer, unless it is the count
       // this command asked for.
       if (!ClaimsMoreThanAnyReply(bytes_.data(), count_) ||
-          EepromCount(bytes_.data()) == EepromCount(command_)) {
+          EepromCount(bytes_.data()) == EepromCount(sent_.bytes)) {
         return Front::kAnswer;
       }
       // With this read's own address it is the answer after all, should
@@ -165,15 +154,16 @@ GatheredReply::Measure GatheredReply::MeasureAnswer(const ReplyBuffer& bytes, ui
     return Measure{ReplyState::kWhole, std::max(end, kEcho), body};
   };
   const uint8_t* const b = bytes.data();
-  if (IsEepromRead(command_) && count >= kEepromHeader) {
-    const uint32_t longest = kMostEepromData - (lineEnd_ == LineEnd::kRequired ? kLineEndSize : 0);
+  if (IsEepromRead(sent_.bytes) && count >= kEepromHeader) {
+    const uint32_t longest =
+        kMostEepromData - (sent_.lineEnd == LineEnd::kRequired ? kLineEndSize : 0);
     if (EepromCount(b) > longest) return {ReplyState::kTooLong, 0, 0};
   }
-  const uint32_t full = ExpectedReplyLength(command_, length_, Reply{bytes, count});
+  const uint32_t full = ExpectedReplyLength(sent_.bytes, sent_.length, Reply{bytes, count});
   const uint32_t body = full == 0 ? 0 : full - kLineEndSize;
   const bool endsInLineEnd = count >= 3 && LineEndIn(b, count, count - 2);
   const Measure open{more ? ReplyState::kGathering : ReplyState::kShort, 0, body};
-  if (lineEnd_ == LineEnd::kRequired) {
+  if (sent_.lineEnd == LineEnd::kRequired) {
     // It ends at the first CR LF at or after its layout's bytes; what a
     // board adds before that is never read.
     if (body == 0) return endsInLineEnd ? whole(count, 0) : open;
@@ -290,8 +280,8 @@ ReplyState GatheredReply::Judge(Ending ending) {
         }
         // Over TCP only the quiet after the last byte tells that nothing
         // more belongs to what stands in front.
-        return lineEnd_ == LineEnd::kOptional && AtTheEnd() ? ReplyState::kAwaitsQuiet
-                                                            : ReplyState::kGathering;
+        return sent_.lineEnd == LineEnd::kOptional && AtTheEnd() ? ReplyState::kAwaitsQuiet
+                                                                 : ReplyState::kGathering;
     }
     // This read's own header that claimed what no reply can hold was its
     // answer: nothing of it is decoded.

@@ -64,7 +64,7 @@ class GatheredReply {
 
   // Its first two bytes repeat the command's: the answer to it has begun.
   bool Answers() const {
-    return count_ >= 2 && bytes_[0] == command_[0] && bytes_[1] == command_[1];
+    return count_ >= 2 && bytes_[0] == sent_.bytes[0] && bytes_[1] == sent_.bytes[1];
   }
   // At least 3 bytes, the last two CR LF: the last piece ended a line.
   bool Whole() const { return EndsInLineEnd(count_); }
@@ -130,9 +130,6 @@ class GatheredReply {
   void DropReply(uint32_t count);
   ReplyState WholeAt(uint32_t extent);
 
-  const uint8_t* const command_;
-  const uint32_t length_;
-  const LineEnd lineEnd_;
   // Zero-filled: no command starts with 00.
   ReplyBuffer bytes_{};
   uint32_t count_ = 0;

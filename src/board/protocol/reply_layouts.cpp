@@ -33,6 +33,35 @@ uint32_t EndOfLine(const uint8_t* bytes, uint32_t count, uint32_t from) {
   return 0;
 }
 
+ErrorReplyForm ErrorReplyAt(const uint8_t* head, uint32_t count, bool more, LineEnd lineEnd) {
+  if (count < kEcho) return ErrorReplyForm::kOpen;
+  if (count == kEcho) {
+    return lineEnd == LineEnd::kOptional || !more ? ErrorReplyForm::kWhole : ErrorReplyForm::kOpen;
+  }
+  if (head[kEcho] != 0x0D) return ErrorReplyForm::kNone;
+  if (count == kEcho + 1) return more ? ErrorReplyForm::kOpen : ErrorReplyForm::kWhole;
+  return head[kEcho + 1] == 0x0A ? ErrorReplyForm::kWhole : ErrorReplyForm::kNone;
+}
+
+uint32_t TextReplySize(const uint8_t* head, uint32_t count) {
+  const uint32_t text = TextReplyStart(head[0], head[1]);
+  for (uint32_t at = kEcho; at < count; ++at) {
+    if (at >= text && head[at] == 0x00) {
+      return LineEndIn(head, count, at + 1) ? at + 1 + kLineEndSize : at + 1;
+    }
+    if (LineEndIn(head, count, at)) return at + kLineEndSize;
+  }
+  return 0;
+}
+
+uint32_t LayoutLength(const uint8_t* head, uint32_t count) {
+  // Only its header is read.
+  ReplyBuffer probe;
+  const uint32_t kept = std::min(count, kEepromHeader);
+  std::copy(head, head + kept, probe.begin());
+  return OwnReplyLength(Reply{probe, kept});
+}
+
 StrictMeasure MeasureStrict(const SentCommand& sent, const uint8_t* head, uint32_t count) {
   const StrictMeasure none{false, 0, 0};
   const uint8_t* const command = sent.bytes;

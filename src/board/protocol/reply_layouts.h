@@ -41,6 +41,23 @@ bool LineEndIn(const uint8_t* bytes, uint32_t count, uint32_t at);
 // Where the first CR LF from `from` on ends, or 0.
 uint32_t EndOfLine(const uint8_t* bytes, uint32_t count, uint32_t from);
 
+// How the board's error reply stands at `head`: 'E' and one byte, and on a
+// serial line CR LF right after them. The two bytes alone are the error
+// reply too where nothing follows them: over TCP at the end of what came,
+// on a serial line when the bytes stop (`more` false); so is a CR behind
+// them whose LF never came. 'E' followed otherwise is a line of the board's
+// own.
+enum class ErrorReplyForm { kWhole, kOpen, kNone };
+ErrorReplyForm ErrorReplyAt(const uint8_t* head, uint32_t count, bool more, LineEnd lineEnd);
+
+// A text reply (a wifi name, the echo of a wifi SSID or password) at `head`
+// ends at its 00, with the CR LF right behind it, or at its first CR LF,
+// whichever comes first: its size then, 0 before.
+uint32_t TextReplySize(const uint8_t* head, uint32_t count);
+// The length, CR LF included, that the layout of the reply at `head` fixes
+// from its header; 0 where none does. Texts are measured by TextReplySize.
+uint32_t LayoutLength(const uint8_t* head, uint32_t count);
+
 // The answer at `head`, `count` bytes on, in its strict form, which alone
 // proves it behind other bytes: an EEPROM read's count the one asked for,
 // its layout's bytes, then CR LF (over TCP also nothing). `end`: where it
